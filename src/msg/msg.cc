@@ -17,7 +17,7 @@ void error(const char *fmt, ...)
 
 void error_arg(const char *option)
 {
-    error("option %s requires an argument", option);
+    error("expected argument to option %s", option);
 }
 
 } // namespace tarvo
