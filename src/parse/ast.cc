@@ -1,0 +1,117 @@
+#include "src/parse/ast.h"
+
+namespace tarvo {
+
+free_list<AST*> AST::flist;
+
+AST::AST(const loc_t &l, type_t t): type(t), loc(l) {
+    // The payload is filled by the constructor function; start from a
+    // defined state so that the destructor never sees garbage.
+    ref.ast = nullptr;
+    ref.name = nullptr;
+    flist.insert(this);
+}
+
+AST::~AST() {
+    flist.erase(this);
+    switch (type) {
+    case STR: delete str.chars; break;
+    case CLS: delete cls.ranges; break;
+    case TAG: delete tag.name; break;
+    case REF: delete ref.name; break;
+    default: break;
+    }
+}
+
+const AST *ast_nil(const loc_t &loc) {
+    return new AST(loc, AST::NIL);
+}
+
+const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase) {
+    AST *a = new AST(loc, AST::STR);
+    a->str.chars = chars;
+    a->str.icase = icase;
+    return a;
+}
+
+const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated) {
+    AST *a = new AST(loc, AST::CLS);
+    a->cls.ranges = ranges;
+    a->cls.negated = negated;
+    return a;
+}
+
+const AST *ast_dot(const loc_t &loc) {
+    return new AST(loc, AST::DOT);
+}
+
+const AST *ast_default(const loc_t &loc) {
+    return new AST(loc, AST::DEFAULT);
+}
+
+const AST *ast_alt(const AST *ast1, const AST *ast2) {
+    if (!ast1) return ast2;
+    if (!ast2) return ast1;
+    AST *a = new AST(ast1->loc, AST::ALT);
+    a->alt.ast1 = ast1;
+    a->alt.ast2 = ast2;
+    return a;
+}
+
+const AST *ast_cat(const AST *ast1, const AST *ast2) {
+    if (!ast1) return ast2;
+    if (!ast2) return ast1;
+    AST *a = new AST(ast1->loc, AST::CAT);
+    a->cat.ast1 = ast1;
+    a->cat.ast2 = ast2;
+    return a;
+}
+
+const AST *ast_iter(const AST *ast, uint32_t min, uint32_t max) {
+    AST *a = new AST(ast->loc, AST::ITER);
+    a->iter.ast = ast;
+    a->iter.min = min;
+    a->iter.max = max;
+    return a;
+}
+
+const AST *ast_diff(const AST *ast1, const AST *ast2) {
+    AST *a = new AST(ast1->loc, AST::DIFF);
+    a->diff.ast1 = ast1;
+    a->diff.ast2 = ast2;
+    return a;
+}
+
+const AST *ast_tag(const loc_t &loc, const std::string *name, bool history) {
+    AST *a = new AST(loc, AST::TAG);
+    a->tag.name = name;
+    a->tag.history = history;
+    return a;
+}
+
+const AST *ast_cap(const AST *ast) {
+    AST *a = new AST(ast->loc, AST::CAP);
+    a->cap = ast;
+    return a;
+}
+
+const AST *ast_ref(const AST *ast, const std::string &name) {
+    AST *a = new AST(ast->loc, AST::REF);
+    a->ref.ast = ast;
+    a->ref.name = new std::string(name);
+    return a;
+}
+
+bool ast_need_wrap(const AST *ast) {
+    switch (ast->type) {
+    case AST::ALT:
+    case AST::CAT:
+    case AST::DIFF:
+    case AST::REF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace tarvo
