@@ -1,0 +1,5 @@
+// A program that does nothing: the baseline of the self-check programs.
+int main()
+{
+    return 0;
+}
