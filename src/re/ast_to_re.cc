@@ -1,0 +1,540 @@
+// Lowering of syntax trees into the intermediate form.
+//
+// Each rule's tree becomes an RE over code units: characters, classes and
+// dots become code-point sets (validated by the encoding) and are expanded
+// into code units; capturing groups become pairs of tags. Under POSIX
+// semantics the lowering adds what POSIX disambiguation needs: a fictive tag
+// pair around every operand (other than a group) of an alternative or
+// concatenation that contains tags, and the tags of a repeated group inside
+// the repetition, marked `orbit` when it may repeat more than once.
+//
+// Heights: a node's children are lowered one level deeper, except under a
+// group or a reference, which add no level. The opening tag of a pair is one
+// level above its closing tag.
+//
+// The walk is iterative, with an explicit stack of frames, because the depth
+// of a tree is the pattern's to choose. Tags are created in the order of a
+// depth-first, left-to-right walk, which makes the lowering deterministic and
+// gives every subexpression a contiguous range of tag indices.
+//
+// Every error is located, printed through Msg::error and ends the process
+// with exit status 1.
+
+#include "src/re/re.h"
+
+#include <assert.h>
+#include <stdlib.h>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "src/encoding/ebcdic_range.h"
+#include "src/encoding/enc.h"
+#include "src/encoding/range.h"
+#include "src/encoding/utf16_range.h"
+#include "src/encoding/utf8_range.h"
+#include "src/msg/msg.h"
+#include "src/options/opt.h"
+
+namespace tarvo {
+
+namespace {
+
+// Largest tag index an RE node can hold (31 bits).
+constexpr size_t MAX_TAGS = size_t(1) << 31;
+
+[[noreturn]] void fail() { exit(1); }
+
+// State of the lowering of one compilation.
+struct lower_t {
+    RESpec &spec;
+    const opt_t *opts;
+    RangeMgr &rm;
+    // has_tags of every composite node met so far; the tree may be a DAG
+    // (shared definitions), and every node is answered once.
+    std::unordered_map<const AST*, bool> tagged;
+
+    explicit lower_t(RESpec &spec)
+        : spec(spec), opts(spec.opts), rm(spec.rangemgr), tagged() {}
+
+    size_t new_tag(const Tag &tag)
+    {
+        assert(spec.tags.size() < MAX_TAGS);
+        spec.tags.push_back(tag);
+        return spec.tags.size() - 1;
+    }
+};
+
+// True if the lowering of the node makes tags: TAG and CAP nodes make them,
+// ALT and CAT if an operand does, ITER and REF if their child does; DIFF and
+// the leaves never do. Post-order walk with an explicit stack, memoised.
+bool has_tags(lower_t &ctx, const AST *root)
+{
+    struct entry_t { const AST *ast; bool expanded; };
+    std::vector<entry_t> stack;
+    stack.push_back({root, false});
+
+    auto known = [&ctx](const AST *a, bool &val) {
+        switch (a->type) {
+            case AST::TAG: case AST::CAP: val = true; return true;
+            case AST::ALT: case AST::CAT: case AST::ITER: case AST::REF: {
+                auto i = ctx.tagged.find(a);
+                if (i == ctx.tagged.end()) return false;
+                val = i->second;
+                return true;
+            }
+            default: val = false; return true;
+        }
+    };
+
+    while (!stack.empty()) {
+        entry_t e = stack.back();
+        bool val;
+        if (known(e.ast, val)) {
+            stack.pop_back();
+            continue;
+        }
+        const AST *a = e.ast;
+        if (!e.expanded) {
+            stack.back().expanded = true;
+            switch (a->type) {
+                case AST::ALT: stack.push_back({a->alt.ast2, false}); stack.push_back({a->alt.ast1, false}); break;
+                case AST::CAT: stack.push_back({a->cat.ast2, false}); stack.push_back({a->cat.ast1, false}); break;
+                case AST::ITER: stack.push_back({a->iter.ast, false}); break;
+                case AST::REF: stack.push_back({a->ref.ast, false}); break;
+                default: break;
+            }
+            continue;
+        }
+        // Children are known now.
+        bool v1 = false, v2 = false;
+        switch (a->type) {
+            case AST::ALT: known(a->alt.ast1, v1); known(a->alt.ast2, v2); break;
+            case AST::CAT: known(a->cat.ast1, v1); known(a->cat.ast2, v2); break;
+            case AST::ITER: known(a->iter.ast, v1); break;
+            case AST::REF: known(a->ref.ast, v1); break;
+            default: break;
+        }
+        ctx.tagged[a] = v1 || v2;
+        stack.pop_back();
+    }
+
+    bool val = false;
+    known(root, val);
+    return val;
+}
+
+// Case-insensitive flag of a string node.
+bool string_icase(const opt_t *opts, const AST *ast)
+{
+    return opts->bCaseInsensitive || (ast->str.icase != opts->bCaseInverted);
+}
+
+// One character as a set: the character itself, or both cases of an ASCII
+// letter when folding.
+Range *char_to_range(lower_t &ctx, const ASTChar &chr, bool icase)
+{
+    uint32_t c = chr.chr;
+    if (!ctx.opts->encoding.validateChar(c)) {
+        ctx.spec.msg.error(chr.loc, "bad code point: '0x%X'", chr.chr);
+        fail();
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!icase || !letter) return ctx.rm.sym(c);
+    return ctx.rm.add(ctx.rm.sym(c | 0x20u), ctx.rm.sym(c & ~0x20u));
+}
+
+// A bracket expression as a set. Classes are never case-folded.
+Range *cls_to_range(lower_t &ctx, const AST *ast)
+{
+    Range *r = nullptr;
+    for (const ASTRange &ar : *ast->cls.ranges) {
+        Range *s = ctx.opts->encoding.validateRange(ctx.rm, ar.lower, ar.upper);
+        if (!s) {
+            ctx.spec.msg.error(ar.loc, "bad code point range: '0x%X - 0x%X'",
+                ar.lower, ar.upper);
+            fail();
+        }
+        r = ctx.rm.add(r, s);
+    }
+    if (ast->cls.negated) {
+        r = ctx.rm.sub(ctx.opts->encoding.fullRange(ctx.rm), r);
+    }
+    return r;
+}
+
+// Any code point but newline.
+Range *dot_to_range(lower_t &ctx, const AST *ast)
+{
+    uint32_t c = '\n';
+    if (!ctx.opts->encoding.validateChar(c)) {
+        ctx.spec.msg.error(ast->loc, "bad code point: '0x%X'", c);
+        fail();
+    }
+    return ctx.rm.sub(ctx.opts->encoding.fullRange(ctx.rm), ctx.rm.sym('\n'));
+}
+
+// Difference of two sets. An empty subtrahend leaves the minuend whole.
+Range *diff_ranges(lower_t &ctx, Range *l, Range *r)
+{
+    if (!l) return nullptr;
+    if (!r) return l;
+    return ctx.rm.sub(l, r);
+}
+
+[[noreturn]] void implicit_grouping(lower_t &ctx, const AST *ref)
+{
+    ctx.spec.msg.error(ref->loc, "implicit grouping is forbidden with "
+        "'--posix-captures' option, please wrap '%s' in capturing parenthesis",
+        ref->ref.name->c_str());
+    fail();
+}
+
+[[noreturn]] void not_a_set(lower_t &ctx, const AST *ast)
+{
+    ctx.spec.msg.error(ast->loc, "can only difference char sets");
+    fail();
+}
+
+// An operand of a set difference as a set. Only single characters, classes,
+// dots, their alternatives and differences (possibly in a group or behind a
+// reference) are sets. Post-order walk with an explicit stack; errors are
+// found in left-to-right order.
+Range *ast_to_range(lower_t &ctx, const AST *root)
+{
+    struct entry_t { const AST *ast; bool expanded; };
+    std::vector<entry_t> stack;
+    std::vector<Range*> values;
+    stack.push_back({root, false});
+
+    while (!stack.empty()) {
+        const entry_t e = stack.back();
+        stack.pop_back();
+        const AST *a = e.ast;
+        if (e.expanded) {
+            Range *r = values.back(); values.pop_back();
+            Range *l = values.back(); values.pop_back();
+            values.push_back(a->type == AST::ALT
+                ? ctx.rm.add(l, r) : diff_ranges(ctx, l, r));
+            continue;
+        }
+        switch (a->type) {
+            case AST::STR:
+                if (a->str.chars->size() != 1) not_a_set(ctx, a);
+                values.push_back(char_to_range(ctx, (*a->str.chars)[0],
+                    string_icase(ctx.opts, a)));
+                break;
+            case AST::CLS:
+                values.push_back(cls_to_range(ctx, a));
+                break;
+            case AST::DOT:
+                values.push_back(dot_to_range(ctx, a));
+                break;
+            case AST::ALT:
+                stack.push_back({a, true});
+                stack.push_back({a->alt.ast2, false});
+                stack.push_back({a->alt.ast1, false});
+                break;
+            case AST::DIFF:
+                stack.push_back({a, true});
+                stack.push_back({a->diff.ast2, false});
+                stack.push_back({a->diff.ast1, false});
+                break;
+            case AST::CAP:
+                if (ctx.opts->posix_syntax) not_a_set(ctx, a);
+                stack.push_back({a->cap, false});
+                break;
+            case AST::REF:
+                if (ctx.opts->posix_syntax) implicit_grouping(ctx, a);
+                stack.push_back({a->ref.ast, false});
+                break;
+            default:
+                not_a_set(ctx, a);
+        }
+    }
+    assert(values.size() == 1);
+    return values.back();
+}
+
+// Opening and closing tags of a capturing group, and the subexpression whose
+// lowering they enclose. Directly nested groups around the same
+// subexpression share the pair, which stands for all their slots.
+struct captags_t {
+    RE *open;
+    RE *close;
+    const AST *content;
+};
+
+captags_t add_capture_tags(lower_t &ctx, const AST *cap, size_t &ncap,
+    int32_t height, bool orbit)
+{
+    const size_t k = ncap;
+    const AST *a = cap->cap;
+    for (; a->type == AST::CAP; a = a->cap) ++ncap;
+    if (a->type == AST::REF) a = a->ref.ast;
+
+    captags_t t;
+    t.open = re_tag(ctx.spec, ctx.new_tag(Tag(2 * k, 2 * ncap, orbit, height + 1)), false);
+    t.close = re_tag(ctx.spec, ctx.new_tag(Tag(2 * k + 1, 2 * ncap + 1, orbit, height)), false);
+    t.content = a;
+    ++ncap;
+    return t;
+}
+
+// A pending lowering: the node, its height, how far it has got, and what it
+// keeps between its children (tags made before a child, the first operand).
+struct frame_t {
+    const AST *ast;
+    int32_t height;
+    uint32_t state;
+    bool wrap;      // ALT, CAT: operands get fictive tag pairs
+    RE *open;       // tag before the pending child
+    RE *close;      // tag after the pending child
+    RE *first;      // ALT, CAT: the lowered first operand
+};
+
+RE *lower_leaf(lower_t &ctx, const AST *a, int32_t h2)
+{
+    RESpec &spec = ctx.spec;
+    const opt_t *opts = ctx.opts;
+    switch (a->type) {
+        case AST::NIL:
+            return re_nil(spec);
+        case AST::STR: {
+            const bool icase = string_icase(opts, a);
+            RE *x = nullptr;
+            for (const ASTChar &c : *a->str.chars) {
+                x = re_join(spec, x, re_class(spec, a->loc, char_to_range(ctx, c, icase)));
+            }
+            return x ? x : re_nil(spec);
+        }
+        case AST::CLS:
+            return re_class(spec, a->loc, cls_to_range(ctx, a));
+        case AST::DOT:
+            return re_class(spec, a->loc, dot_to_range(ctx, a));
+        case AST::DEFAULT: {
+            const uint32_t n = code_units(opts);
+            return re_sym(spec, n > 0 ? ctx.rm.ran(0, n) : nullptr);
+        }
+        case AST::DIFF: {
+            Range *l = ast_to_range(ctx, a->diff.ast1);
+            Range *r = ast_to_range(ctx, a->diff.ast2);
+            return re_class(spec, a->loc, diff_ranges(ctx, l, r));
+        }
+        case AST::TAG:
+            if (a->tag.name && !opts->tags) {
+                spec.msg.error(a->loc, "tags are only allowed with '-T, --tags' option");
+                fail();
+            }
+            if (opts->posix_syntax) {
+                spec.msg.error(a->loc, "simple tags are not allowed with "
+                    "'--posix-captures' option");
+                fail();
+            }
+            return re_tag(spec, ctx.new_tag(Tag(a->tag.name, a->tag.history, h2)), false);
+        default:
+            return nullptr;
+    }
+}
+
+// Lowers one rule's tree; ncap counts the rule's capturing groups.
+RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
+{
+    RESpec &spec = ctx.spec;
+    const opt_t *opts = ctx.opts;
+    std::vector<frame_t> stack;
+    RE *ret = nullptr;  // result of the frame popped last
+
+    auto push = [&stack](const AST *a, int32_t h) {
+        stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
+    };
+    // A fictive pair around the operand about to be lowered.
+    auto fictive_pair = [&ctx, &spec](frame_t &f, int32_t h2) {
+        f.open = re_tag(spec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2 + 1)), false);
+        f.close = re_tag(spec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2)), false);
+    };
+    auto wrapped = [&spec](const frame_t &f, RE *x) {
+        return re_join(spec, re_join(spec, f.open, x), f.close);
+    };
+
+    push(root, height);
+    while (!stack.empty()) {
+        frame_t &f = stack.back();
+        const AST *a = f.ast;
+        const bool group = a->type == AST::CAP || a->type == AST::REF;
+        const int32_t h2 = group ? f.height : f.height + 1;
+
+        switch (a->type) {
+        case AST::CAP:
+            if (!opts->posix_syntax) {
+                // A plain group: its child in its place, at the same height.
+                f.ast = a->cap;
+                f.height = h2;
+                continue;
+            }
+            if (f.state == 0) {
+                captags_t t = add_capture_tags(ctx, a, ncap, h2, false);
+                f.open = t.open;
+                f.close = t.close;
+                f.state = 1;
+                push(t.content, h2);
+                continue;
+            }
+            ret = re_join(spec, f.open, re_join(spec, ret, f.close));
+            break;
+
+        case AST::REF:
+            if (opts->posix_syntax) implicit_grouping(ctx, a);
+            f.ast = a->ref.ast;
+            f.height = h2;
+            continue;
+
+        case AST::ALT:
+        case AST::CAT: {
+            const AST *op1 = a->type == AST::ALT ? a->alt.ast1 : a->cat.ast1;
+            const AST *op2 = a->type == AST::ALT ? a->alt.ast2 : a->cat.ast2;
+            if (f.state == 0) {
+                f.wrap = opts->posix_semantics && has_tags(ctx, a);
+                f.state = 1;
+                f.open = f.close = nullptr;
+                if (f.wrap && op1->type != AST::CAP) fictive_pair(f, h2);
+                push(op1, h2);
+                continue;
+            }
+            if (f.state == 1) {
+                f.first = f.open ? wrapped(f, ret) : ret;
+                f.state = 2;
+                f.open = f.close = nullptr;
+                if (f.wrap && op2->type != AST::CAP) fictive_pair(f, h2);
+                push(op2, h2);
+                continue;
+            }
+            RE *x = f.first;
+            RE *y = f.open ? wrapped(f, ret) : ret;
+            if (a->type == AST::CAT) {
+                ret = re_join(spec, x, y);
+            } else if (!x) {
+                ret = y;
+            } else if (!y) {
+                ret = x;
+            } else if (x->type == RE::SYM && y->type == RE::SYM) {
+                ret = re_sym(spec, ctx.rm.add(x->sym, y->sym));
+            } else {
+                ret = re_alt(spec, x, y);
+            }
+            break;
+        }
+
+        case AST::ITER: {
+            const uint32_t m = a->iter.min, n = a->iter.max;
+            const uint32_t M = m > n ? m : n;
+            if (f.state == 0) {
+                const AST *content = a->iter.ast;
+                f.open = f.close = nullptr;
+                if (opts->posix_semantics && content->type == AST::CAP) {
+                    captags_t t = add_capture_tags(ctx, content, ncap, h2, M > 1);
+                    f.open = t.open;
+                    f.close = t.close;
+                    content = t.content;
+                }
+                f.state = 1;
+                push(content, h2);
+                continue;
+            }
+            RE *b = ret;
+            RE *x;
+            if (M == 0) {
+                // The body is dropped; tags it made are marked absent by
+                // insert_default_tags.
+                x = re_join(spec, f.open, f.close);
+            } else if (M == 1) {
+                x = re_join(spec, f.open, re_join(spec, b, f.close));
+            } else {
+                RE *body = re_join(spec, re_join(spec, f.open, b), f.close);
+                x = re_iter(spec, body, m == 0 ? 1 : m, M);
+            }
+            if (m == 0) x = x ? re_alt(spec, x, re_nil(spec)) : re_nil(spec);
+            ret = x;
+            break;
+        }
+
+        default:
+            ret = lower_leaf(ctx, a, h2);
+            break;
+        }
+        stack.pop_back();
+    }
+    return ret;
+}
+
+} // namespace
+
+RE *re_class(RESpec &spec, const loc_t &loc, const Range *r)
+{
+    if (!r) {
+        switch (spec.opts->empty_class_policy) {
+            case EMPTY_CLASS_MATCH_EMPTY:
+                spec.msg.warn.empty_class(loc);
+                return re_nil(spec);
+            case EMPTY_CLASS_MATCH_NONE:
+                // The empty set of code units, whatever the encoding: the
+                // class matches nothing.
+                spec.msg.warn.empty_class(loc);
+                return re_sym(spec, nullptr);
+            case EMPTY_CLASS_ERROR:
+                spec.msg.error(loc, "empty character class");
+                fail();
+        }
+    }
+    switch (spec.opts->encoding.type) {
+        case Enc::EBCDIC: return EBCDICRange(spec, r);
+        case Enc::UTF16: return UTF16Range(spec, r);
+        case Enc::UTF8: return UTF8Range(spec, r);
+        default: return re_sym(spec, r);
+    }
+}
+
+RESpec::RESpec(const std::vector<ASTRule> &ast, const opt_t *opts, Msg &msg,
+    RangeMgr &rangemgr)
+    : allocator()
+    , rangemgr(rangemgr)
+    , res()
+    , charset(*new std::vector<uint32_t>)
+    , tags(*new std::vector<Tag>)
+    , rules(*new std::vector<Rule>(ast.size()))
+    , opts(opts)
+    , msg(msg)
+{
+    lower_t ctx(*this);
+    for (size_t i = 0; i < ast.size(); ++i) {
+        const size_t ltag = tags.size();
+        size_t ncap = 0;
+        res.push_back(ast_to_re(ctx, ast[i].ast, ncap, 0));
+
+        Rule &rule = rules[i];
+        rule.semact = ast[i].semact;
+        rule.ltag = ltag;
+        rule.htag = tags.size();
+        rule.ncap = ncap;
+        rule.ttag = rule.htag;
+        for (size_t t = rule.ltag; t < rule.htag; ++t) {
+            if (trailing(tags[t])) {
+                rule.ttag = t;
+                break;
+            }
+        }
+
+        std::set<std::string> names;
+        for (size_t t = rule.ltag; t < rule.htag; ++t) {
+            const std::string *name = tags[t].name;
+            if (name && !names.insert(*name).second) {
+                msg.error(rule.semact->loc,
+                    "tag '%s' is used multiple times in the same rule", name->c_str());
+                fail();
+            }
+        }
+    }
+}
+
+} // namespace tarvo

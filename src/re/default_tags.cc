@@ -1,0 +1,161 @@
+// Default tags: every alternative sets every tag of the alternation.
+//
+// For each alternative, the tags of the branch not taken are marked absent
+// ("negative") on the branch that is taken. Afterwards every path through a
+// rule's RE meets each tag of the rule, either as the tag itself or as a
+// negative tag that covers it; the matchers rely on this to leave their
+// offset rows uninitialised.
+//
+// The walk is depth first, left operand before right, with an explicit
+// stack; it records the tags it meets in one buffer, so the tags of an
+// operand are a range of the buffer. A negative tag is either one node per
+// tag (each needs its own commands in a register DFA) or one node that
+// stands for a range of tag indices (one transition resets them all).
+//
+// Tags that no node of a rule carries (the body of a repetition with at most
+// zero iterations is dropped after lowering) are marked absent at the start
+// of the rule, so the property holds for them as well.
+
+#include "src/re/re.h"
+
+#include <vector>
+
+#include "src/options/opt.h"
+
+namespace tarvo {
+
+namespace {
+
+// Marks of an alternative's operands in the buffer; NOMARK: not visited yet.
+constexpr size_t NOMARK = ~size_t(0);
+
+struct work_t {
+    RE *re;
+    size_t mark1;
+    size_t mark2;
+};
+
+// Range form: one negative node whose tag stands for [lo, hi).
+RE *negative_range(RESpec &spec, size_t v, size_t lo, size_t hi)
+{
+    spec.tags[v].neg_lo = lo;
+    spec.tags[v].neg_hi = hi;
+    return re_tag(spec, v, true);
+}
+
+// Negative tags for the buffer range [first, last).
+RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first, size_t last)
+{
+    if (spec.opts->expand_negative_tags) {
+        RE *x = nullptr;
+        for (size_t i = first; i < last; ++i) {
+            x = re_join(spec, x, re_tag(spec, buf[i], true));
+        }
+        return x;
+    }
+    if (first == last) return nullptr;
+
+    // The tags of an operand are a contiguous block of indices made in pairs
+    // (capture or fictive), and the walk meets the pair's opening tag first,
+    // or its closing tag first when concatenations are reversed. The node is
+    // the second tag of the block; it stands for the whole block.
+    const size_t t0 = buf[first];
+    size_t lo = t0, hi = t0;
+    for (size_t i = first; i < last; ++i) {
+        if (buf[i] < lo) lo = buf[i];
+        if (buf[i] > hi) hi = buf[i];
+    }
+    const size_t b = spec.opts->backward ? 1 : 0;
+    if (t0 >= b && t0 - b >= lo && t0 + 1 - b <= hi) {
+        return negative_range(spec, t0 + 1 - b, t0 - b, hi + 1);
+    }
+    // A block that is not made of pairs (a single named tag): its smallest
+    // tag stands for it.
+    return negative_range(spec, lo, lo, hi + 1);
+}
+
+// Negative tags at the start of rule i for its tags that no node carries.
+void negate_dropped_tags(RESpec &spec, size_t i, const std::vector<bool> &met)
+{
+    const Rule &rule = spec.rules[i];
+    RE *neg = nullptr;
+    for (size_t t = rule.ltag; t < rule.htag;) {
+        if (met[t]) {
+            ++t;
+            continue;
+        }
+        size_t u = t;
+        while (u < rule.htag && !met[u]) ++u;
+        if (spec.opts->expand_negative_tags) {
+            for (size_t k = t; k < u; ++k) {
+                neg = re_join(spec, neg, re_tag(spec, k, true));
+            }
+        } else {
+            neg = re_join(spec, neg, negative_range(spec, t, t, u));
+        }
+        t = u;
+    }
+    if (neg) spec.res[i] = re_join(spec, neg, spec.res[i]);
+}
+
+} // namespace
+
+void insert_default_tags(RESpec &spec)
+{
+    const bool posix_syntax = spec.opts->posix_syntax;
+    std::vector<size_t> buf;
+    buf.reserve(spec.tags.size());
+    std::vector<work_t> stack;
+
+    for (size_t i = spec.res.size(); i > 0; --i) {
+        if (spec.res[i - 1]) stack.push_back({spec.res[i - 1], NOMARK, NOMARK});
+    }
+
+    while (!stack.empty()) {
+        work_t &w = stack.back();
+        RE *re = w.re;
+        switch (re->type) {
+        case RE::NIL:
+        case RE::SYM:
+            stack.pop_back();
+            break;
+        case RE::TAG:
+            buf.push_back(re->tag.idx);
+            stack.pop_back();
+            break;
+        case RE::CAT:
+            w = {re->cat.re2, NOMARK, NOMARK};
+            stack.push_back({re->cat.re1, NOMARK, NOMARK});
+            break;
+        case RE::ITER:
+            w = {re->iter.re, NOMARK, NOMARK};
+            break;
+        case RE::ALT:
+            if (w.mark1 == NOMARK) {
+                w.mark1 = buf.size();
+                stack.push_back({re->alt.re1, NOMARK, NOMARK});
+            } else if (w.mark2 == NOMARK) {
+                w.mark2 = buf.size();
+                stack.push_back({re->alt.re2, NOMARK, NOMARK});
+            } else {
+                const size_t mark1 = w.mark1, mark2 = w.mark2, out = buf.size();
+                stack.pop_back();
+                RE *m = negative_tags(spec, buf, mark1, mark2);
+                RE *o = negative_tags(spec, buf, mark2, out);
+                re->alt.re1 = re_join(spec, re->alt.re1, o);
+                re->alt.re2 = posix_syntax
+                    ? re_join(spec, m, re->alt.re2)
+                    : re_join(spec, re->alt.re2, m);
+            }
+            break;
+        }
+    }
+
+    std::vector<bool> met(spec.tags.size(), false);
+    for (size_t t : buf) met[t] = true;
+    for (size_t i = 0; i < spec.res.size(); ++i) {
+        negate_dropped_tags(spec, i, met);
+    }
+}
+
+} // namespace tarvo
