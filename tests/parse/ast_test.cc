@@ -1,0 +1,120 @@
+#include "src/parse/ast.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/parse/ast_dump.h"
+
+namespace tarvo {
+namespace {
+
+bool same_loc(const loc_t &a, const loc_t &b) {
+    return a.line == b.line && a.column == b.column && a.file == b.file;
+}
+
+// Composite nodes take the location of their first operand.
+TEST(Ast, CompositeNodesTakeFirstLocation) {
+    const loc_t l1(1, 2, 0), l2(3, 4, 0);
+    const AST *a = ast_dot(l1), *b = ast_nil(l2);
+    for (const AST *x : {ast_alt(a, b), ast_cat(a, b), ast_diff(a, b),
+            ast_iter(a, 1, 2), ast_cap(a), ast_ref(a, "r")}) {
+        SCOPED_TRACE(dump(x));
+        EXPECT_TRUE(same_loc(x->loc, l1));
+    }
+    AST::flist.clear();
+}
+
+// A null operand of alternative or concatenation is absent: the other
+// operand is the result, and no node is made.
+TEST(Ast, NullOperandsMakeNoNode) {
+    AST::flist.clear();
+    const AST *a = ast_dot(NOWHERE);
+    EXPECT_EQ(ast_alt(a, nullptr), a);
+    EXPECT_EQ(ast_alt(nullptr, a), a);
+    EXPECT_EQ(ast_cat(a, nullptr), a);
+    EXPECT_EQ(ast_cat(nullptr, a), a);
+    EXPECT_EQ(ast_cat(nullptr, nullptr), nullptr);
+    EXPECT_EQ(AST::flist.size(), 1u);
+    AST::flist.clear();
+}
+
+TEST(Ast, Payloads) {
+    const loc_t loc(7, 8, 9);
+    std::vector<ASTChar> *chars = new std::vector<ASTChar>{{'a', loc}, {0x10FFFF, loc}};
+    const AST *s = ast_str(loc, chars, true);
+    EXPECT_EQ(dump(s), "STR a\\x10FFFF/i");
+    EXPECT_EQ(s->str.chars, chars);
+
+    const AST *c = ast_cls(loc, new std::vector<ASTRange>{{0, 0x20, loc}, {'z', 'z', loc}}, true);
+    EXPECT_EQ(dump(c), "CLS^[00-20 7A]");
+
+    std::string name = "def";
+    const AST *r = ast_ref(c, name);
+    name = "changed";
+    EXPECT_EQ(*r->ref.name, "def");  // an owned copy
+    EXPECT_EQ(r->ref.ast, c);
+
+    EXPECT_EQ(dump(ast_tag(loc, nullptr, false)), "TAG(-)");
+    EXPECT_EQ(dump(ast_tag(loc, new std::string("t"), true)), "TAG(t, history)");
+    EXPECT_EQ(dump(ast_diff(c, ast_dot(loc))), "DIFF(CLS^[00-20 7A], DOT)");
+    EXPECT_EQ(dump(ast_iter(ast_default(loc), 0, AST::MANY)), "ITER(DEFAULT, 0, 0xFFFFFFFF)");
+    EXPECT_EQ(AST::MANY, 0xFFFFFFFFu);
+    AST::flist.clear();
+}
+
+TEST(Ast, KindValues) {
+    const uint32_t values[] = {AST::NIL, AST::STR, AST::CLS, AST::DOT, AST::DEFAULT, AST::ALT,
+        AST::CAT, AST::ITER, AST::DIFF, AST::TAG, AST::CAP, AST::REF};
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(values[i], i);
+    EXPECT_EQ(sizeof(AST::type_t), 4u);
+}
+
+TEST(Ast, NeedWrap) {
+    const AST *a = ast_dot(NOWHERE);
+    struct {
+        const AST *node;
+        bool wrap;
+    } cases[] = {
+        {ast_nil(NOWHERE), false},
+        {ast_str(NOWHERE, new std::vector<ASTChar>(3, ASTChar{'a', NOWHERE}), false), false},
+        {ast_cls(NOWHERE, new std::vector<ASTRange>(1, ASTRange{0, 1, NOWHERE}), false), false},
+        {a, false},
+        {ast_default(NOWHERE), false},
+        {ast_alt(a, a), true},
+        {ast_cat(a, a), true},
+        {ast_iter(a, 0, 1), false},
+        {ast_diff(a, a), true},
+        {ast_tag(NOWHERE, nullptr, false), false},
+        {ast_cap(a), false},
+        {ast_ref(a, "r"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(dump(c.node));
+        EXPECT_EQ(ast_need_wrap(c.node), c.wrap);
+    }
+    AST::flist.clear();
+}
+
+// Every constructor registers its node; a clear deletes them all with what
+// they own (run under a leak checker, the owned vectors and names show up
+// if they are not released).
+TEST(Ast, ClearDeletesEveryNode) {
+    AST::flist.clear();
+    const loc_t loc(1, 2, 3);
+    const AST *s = ast_str(loc, new std::vector<ASTChar>(2, ASTChar{'x', loc}), true);
+    const AST *c = ast_cls(loc, new std::vector<ASTRange>(1, ASTRange{1, 2, loc}), false);
+    const AST *t = ast_tag(loc, new std::string("t"), true);
+    const AST *r = ast_ref(c, "name");
+    ast_alt(s, ast_cat(c, ast_iter(ast_cap(ast_diff(t, r)), 1, 2)));
+    ast_nil(loc);
+    ast_dot(loc);
+    ast_default(loc);
+    EXPECT_EQ(AST::flist.size(), 12u);
+    AST::flist.clear();
+    EXPECT_TRUE(AST::flist.empty());
+}
+
+} // namespace
+} // namespace tarvo
