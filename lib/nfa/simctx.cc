@@ -1,0 +1,167 @@
+// Simulation context of the NFA matchers, and the bookkeeping they share.
+//
+// The context is made once per compiled expression and reused by every match
+// on it. Construction sizes every buffer from the NFA: nstates configurations
+// for the closure and its work list (each state enters a closure at most
+// once), ncores offset rows of ntags entries (configurations rest only in
+// core states between steps), and for the POSIX kinds the precedence tables
+// and the scratch of their computation. Nothing is initialised that a match
+// writes before reading.
+//
+// update_offsets folds one configuration's tag history (the tags met in the
+// current closure) into an offset row. The history is walked from the newest
+// node back, so the last occurrence of a tag on the path wins; a negative
+// node marks absent the tags of its range that no newer node has set.
+// Cost: O(ntags + history length) per configuration.
+
+#include "lib/nfa/simctx.h"
+
+#include <assert.h>
+#include <string.h>
+
+#include "src/nfa/lhistory.h"
+#include "src/re/rule.h"
+#include "src/re/tag.h"
+
+namespace tarvo {
+namespace libtarvo {
+
+template<typename history_t>
+simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
+                              size_t /* nsub */, int flags)
+    : nfa(nfa), forward_nfa(forward_nfa), flags(flags), history(), hidx(0)
+    , step(0), rule(Rule::NONE), cursor(nullptr), marker(nullptr)
+    , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
+    , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
+    , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
+    , dfs_stack(), conf_order(), reach(), closure(), topsort_stack()
+    , linear_stack(), gtop_queue()
+{
+    const size_t nstates = nfa.size;
+    const size_t ncores = nfa.ncores;
+    const size_t ntags = nfa.tags.size();
+
+    closure.reserve(nstates);
+    reach.reserve(nstates);
+
+    tag_done = new bool[ntags];
+    match_offsets = new regoff_t[ntags];
+
+    if (!(flags & REG_TRIE)) {
+        new_offsets = new regoff_t[ncores * ntags];
+        old_offsets = new regoff_t[ncores * ntags];
+    }
+
+    if (!(flags & (REG_LEFTMOST | REG_TRIE))) {
+        const size_t dim = (flags & REG_KUKLEWICZ) ? ntags : ncores;
+        new_prectable = new int32_t[ncores * dim];
+        old_prectable = new int32_t[ncores * dim];
+        leaf_stack = new histleaf_t[ncores];
+        sorted_confs.reserve(ncores);
+        leaf_counts.resize(ncores + 1);
+        dfs_stack.reserve(nstates);
+    }
+
+    if (flags & REG_KUKLEWICZ) {
+        conf_order.reserve(ncores);
+    }
+
+    if (flags & REG_GTOP) {
+        gtop_queue.reserve(nstates);
+    } else {
+        topsort_stack.reserve(nstates);
+        linear_stack.reserve(nstates);
+    }
+}
+
+template<typename history_t>
+simctx_t<history_t>::~simctx_t()
+{
+    delete[] tag_done;
+    delete[] match_offsets;
+    if (!(flags & REG_TRIE)) {
+        delete[] new_offsets;
+        delete[] old_offsets;
+    }
+    if (!(flags & (REG_LEFTMOST | REG_TRIE))) {
+        delete[] new_prectable;
+        delete[] old_prectable;
+        delete[] leaf_stack;
+    }
+    if (flags & REG_BACKWARD) {
+        delete_nfa(const_cast<nfa_t*>(forward_nfa));
+    }
+}
+
+template<typename history_t>
+void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row)
+{
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    bool *done = ctx.tag_done;
+    regoff_t *offs;
+
+    if (conf.state->kind == nfa_state_t::FIN) {
+        ctx.marker = ctx.cursor;
+        ctx.rule = 0;
+        offs = ctx.match_offsets;
+    } else {
+        offs = ctx.new_offsets + row * ntags;
+    }
+
+    if (ntags == 0) return;
+
+    memcpy(offs, ctx.old_offsets + conf.origin * ntags, ntags * sizeof(regoff_t));
+    memset(done, 0, ntags * sizeof(bool));
+
+    for (int32_t i = conf.hidx; i != HIST_ROOT; ) {
+        const auto &n = ctx.history.node(i);
+        const uint32_t t = n.idx;
+        i = n.pred;
+        assert(t < ntags);
+
+        if (done[t]) continue;
+        if (!n.neg) {
+            done[t] = true;
+            offs[t] = ctx.step;
+        } else {
+            for (size_t u = tags[t].neg_lo; u < tags[t].neg_hi; ++u) {
+                if (done[u]) continue;
+                done[u] = true;
+                offs[u] = -1;
+            }
+        }
+    }
+}
+
+void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
+                  const char *marker, size_t nmatch, regmatch_t pmatch[])
+{
+    // Writing entry 0 into an array of no entries would corrupt the caller's
+    // memory; with nmatch = 0 the caller asks whether there is a match only.
+    if (nmatch == 0) return;
+
+    pmatch[0].rm_so = 0;
+    pmatch[0].rm_eo = marker - string - 1;
+
+    const std::vector<Tag> &tags = nfa.tags;
+    if (nmatch < 2 || tags.empty()) return;
+
+    size_t i = 1;
+    for (size_t t = 0; t + 1 < tags.size() && i < nmatch; t += 2) {
+        const Tag &tag = tags[t];
+        if (tag.lsub == Tag::FICTIVE) continue;
+
+        const regmatch_t m = {offsets[t], offsets[t + 1]};
+        const size_t ngroups = (tag.hsub - tag.lsub) / 2 + 1;
+        for (size_t g = 0; g < ngroups && i < nmatch; ++g) {
+            pmatch[i++] = m;
+        }
+    }
+}
+
+template struct simctx_t<lhistory_t>;
+template void update_offsets(simctx_t<lhistory_t> &, const conf_t &, uint32_t);
+
+} // namespace libtarvo
+} // namespace tarvo

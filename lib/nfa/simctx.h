@@ -1,0 +1,107 @@
+#ifndef TARVO_LIB_NFA_SIMCTX_H
+#define TARVO_LIB_NFA_SIMCTX_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <vector>
+
+#include "src/nfa/conf.h"
+#include "src/nfa/nfa.h"
+#include "tarvo/regex.h"
+
+namespace tarvo {
+namespace libtarvo {
+
+// Record of the leaf stack of the history-tree walk that fills a POSIX
+// precedence table: a configuration, its origin, the history node through
+// whose subtree the record last came up, and the minimum tag height on its
+// path up to the node being processed.
+struct histleaf_t {
+    uint32_t k;
+    uint32_t origin;
+    int32_t subtree;
+    int32_t height;
+};
+
+// Everything an NFA simulation needs between regcomp and regfree, for one
+// compiled expression, over one kind of tag history:
+//   lhistory_t  leftmost-greedy matcher
+//   phistory_t  POSIX matchers (forward and backward)
+//   khistory_t  POSIX matcher with Kuklewicz history comparison
+//   zhistory_t  trie matchers (POSIX and leftmost-greedy)
+//
+// Every buffer is sized at construction from the NFA (nstates states, ncores
+// core states, ntags tags), so a match normally allocates nothing; which
+// buffers exist depends on the flags. Each configuration of a closure owns
+// one row of ntags offsets; rows are swapped by pointer between steps.
+//
+// Invariant between matches: no NFA state is marked as being in a closure,
+// `reach` is empty, and the offset rows hold no state that a match reads
+// before writing (every path to the final state writes every tag).
+template<typename history_t>
+struct simctx_t {
+    const nfa_t &nfa;
+    const nfa_t *forward_nfa;  // REG_BACKWARD: owned; null otherwise
+    const int flags;
+
+    history_t history;
+    int32_t hidx;       // history node of the configuration that reached the final state last
+    uint32_t step;      // symbols consumed: the offset of a tag met in this closure
+    size_t rule;        // Rule::NONE until the final state is reached
+    const char *cursor; // next byte to read
+    const char *marker; // cursor when the final state was last reached
+
+    regoff_t *new_offsets;    // ncores x ntags, rows of the closure being prepared
+    regoff_t *old_offsets;    // ncores x ntags, rows of the current closure
+    regoff_t *match_offsets;  // ntags, the best match so far
+    bool *tag_done;           // ntags, scratch of update_offsets
+
+    int32_t *new_prectable;   // ncores x dim, POSIX only
+    int32_t *old_prectable;   // ncores x dim, POSIX only
+    size_t old_prectable_dim; // configurations that old_prectable describes
+    histleaf_t *leaf_stack;   // ncores, POSIX only
+    std::vector<uint32_t> sorted_confs;
+    std::vector<uint32_t> leaf_counts;
+    std::vector<int32_t> dfs_stack;
+    std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
+
+    std::vector<conf_t> reach;    // configurations waiting for the closure
+    std::vector<conf_t> closure;  // one configuration per state reached
+    std::vector<nfa_state_t*> topsort_stack;  // GOR1
+    std::vector<nfa_state_t*> linear_stack;   // GOR1
+    gtop_queue_t gtop_queue;                  // GTOP
+
+    // `nsub` (submatch slots, whole match included) is accepted for the
+    // caller's convenience; the context has no use for it. Under
+    // REG_BACKWARD the context takes ownership of `forward_nfa` and its
+    // tables.
+    simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa, size_t nsub, int flags);
+    ~simctx_t();
+    simctx_t(const simctx_t &) = delete;
+    simctx_t &operator=(const simctx_t &) = delete;
+};
+
+// Folds the tag history of configuration `conf` into an offset row: row `row`
+// of new_offsets, or match_offsets if the configuration is in the final state
+// (then `row` is ignored and the match is recorded as ending before the
+// byte just read). The row starts as a copy of the configuration's origin row;
+// the newest occurrence of each tag on the history path wins.
+template<typename history_t>
+void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row);
+
+// Writes the result of a match whose final tag offsets are `offsets` and
+// whose end is one byte before `marker`: entry 0 of pmatch is {0, end}, then
+// each capture tag pair fills one entry per group it stands for (nested
+// groups with the same extent get the same offsets); fictive pairs are
+// skipped. At most `nmatch` entries are written.
+void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
+                  const char *marker, size_t nmatch, regmatch_t pmatch[]);
+
+// Leftmost-greedy submatches by NFA simulation (REG_NFA | REG_LEFTMOST).
+int regexec_nfa_leftmost(const regex_t *preg, const char *string, size_t nmatch,
+                         regmatch_t pmatch[], int eflags);
+
+} // namespace libtarvo
+} // namespace tarvo
+
+#endif // TARVO_LIB_NFA_SIMCTX_H

@@ -1,0 +1,26 @@
+// regexec: dispatch to the matcher that the compiled record was made for.
+//
+// The flags are tested in a fixed order; the same order decides in regcomp
+// which context kind is built, so the matcher always finds the structures it
+// expects. regcomp builds no record for a combination whose branch is absent
+// here.
+
+#include "tarvo/regex.h"
+
+#include "lib/nfa/simctx.h"
+
+int regexec(const regex_t *preg, const char *string, size_t nmatch,
+            regmatch_t pmatch[], int eflags)
+{
+    using namespace tarvo::libtarvo;
+
+    const int flags = preg->flags;
+    if (flags & REG_NFA) {
+        if (flags & REG_LEFTMOST) {
+            if (!(flags & REG_TRIE)) {
+                return regexec_nfa_leftmost(preg, string, nmatch, pmatch, eflags);
+            }
+        }
+    }
+    return REG_NOMATCH;
+}

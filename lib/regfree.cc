@@ -1,0 +1,38 @@
+// regfree: release everything regcomp allocated, in a fixed order.
+//
+// The range manager, the primary NFA with its tables, the scratch submatch
+// array, then the matcher's structures, whose kind is recomputed from the
+// flags by the rule regcomp used to build them (never from null tests: the
+// fields of the other kinds are left unset). Last, the global free lists are
+// cleared: every syntax-tree node and every range-suffix node made by any
+// regcomp since the last clear is deleted. No compiled record refers to
+// them, so other records stay valid.
+
+#include "tarvo/regex.h"
+
+#include "lib/nfa/simctx.h"
+#include "src/encoding/range.h"
+#include "src/encoding/range_suffix.h"
+#include "src/nfa/lhistory.h"
+#include "src/nfa/nfa.h"
+#include "src/parse/ast.h"
+
+void regfree(regex_t *preg)
+{
+    using namespace tarvo;
+    using namespace tarvo::libtarvo;
+
+    delete preg->rmgr;
+    delete_nfa(preg->nfa);
+    delete[] preg->pmatch;
+
+    const int flags = preg->flags;
+    if (flags & REG_NFA) {
+        if (!(flags & REG_TRIE) && (flags & REG_LEFTMOST)) {
+            delete static_cast<simctx_t<lhistory_t>*>(preg->simctx);
+        }
+    }
+
+    AST::flist.clear();
+    RangeSuffix::freeList.clear();
+}
