@@ -1,5 +1,8 @@
 #include "src/parse/lex.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,6 +234,51 @@ TEST(Lex, HexEscapeEveryByte) {
             EXPECT_EQ((*yylval.ast->cls.ranges)[0].lower, static_cast<uint32_t>(b));
             EXPECT_EQ(*cur, '\0');
         }
+    }
+    AST::flist.clear();
+}
+
+// Random patterns over the bytes that matter to the lexer: every token
+// sequence ends with the end token or ERROR, within as many tokens as the
+// pattern has bytes, and the cursor never goes beyond the terminating NUL
+// (the pattern sits in an exactly sized heap block, so an address sanitizer
+// also catches any read past it).
+TEST(Lex, RandomPatternsTerminate) {
+    const char alphabet[] = "ab[]^-\\x0F9{},()|*+?.$:=\xe9";
+    std::mt19937 gen(7);
+
+    // lexical errors print; keep them out of the test log
+    struct silence_t {
+        int saved;
+        silence_t(): saved(dup(2)) {
+            fflush(stderr);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+            close(devnull);
+        }
+        ~silence_t() {
+            fflush(stderr);
+            dup2(saved, 2);
+            close(saved);
+        }
+    } silence;
+
+    for (int i = 0; i < 100000; ++i) {
+        const size_t len = gen() % 10;
+        std::vector<char> pattern(len + 1, '\0');
+        for (size_t k = 0; k < len; ++k) pattern[k] = alphabet[gen() % (sizeof(alphabet) - 1)];
+
+        const char *cur = pattern.data();
+        const char *const end = pattern.data() + len;
+        size_t ntokens = 0;
+        int t;
+        do {
+            t = lex(cur);
+            ++ntokens;
+            ASSERT_LE(cur, end + 1) << std::string(pattern.data());
+        } while (t != 0 && t != ERROR && ntokens <= len + 1);
+        ASSERT_LE(ntokens, len + 1) << std::string(pattern.data());
+        if (i % 1000 == 0) AST::flist.clear();
     }
     AST::flist.clear();
 }
