@@ -22,6 +22,8 @@
 
 namespace tarvo {
 
+static_assert(sizeof(lex_value_t) == 8, "a token value is one 64-bit cell");
+
 static bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }

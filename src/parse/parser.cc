@@ -83,6 +83,15 @@
 #include "src/parse/lex.h"
 #include "src/parse/parse.h"
 
+// Parser stacks (states and values) start with room for YYINITDEPTH entries
+// and double when full, up to YYMAXDEPTH; storing a state at index
+// YYMAXDEPTH - 1 stops the parse with "memory exhausted". Every factor of a
+// concatenation and every open group holds one entry, so the limit bounds
+// the length of a concatenation (9998 literal characters) and the nesting
+// of groups, and with them the memory and the depth of the tree.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
 namespace tarvo {
 
 // The root of the last successful parse.
@@ -564,8 +573,8 @@ static const yytype_int8 yytranslate[] =
 /* YYRLINE[YYN] -- Source line where rule number YYN was defined.  */
 static const yytype_int8 yyrline[] =
 {
-       0,    68,    68,    72,    73,    77,    78,    82,    83,    84,
-      85,    86,    90,    91,    92
+       0,    77,    77,    81,    82,    86,    87,    91,    92,    93,
+      94,    95,    99,   100,   101
 };
 #endif
 
