@@ -1,0 +1,64 @@
+// The library's C interface as seen by the tests.
+//
+// GoogleTest's headers include the C library's <regex.h>, whose records and
+// flag names collide with the library's public header, so no file that
+// includes GoogleTest can include "tarvo/regex.h". This wrapper is compiled
+// on its own: it includes the public header, checks at compile time that the
+// constants below are the header's, and passes calls through unchanged.
+//
+// The wrapper's records have the layout of the library's (checked too), so
+// pmatch arrays are handed over as they are.
+#ifndef TARVO_TESTS_INTERFACE_API_H
+#define TARVO_TESTS_INTERFACE_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace tarvo {
+
+struct nfa_t;
+
+namespace test {
+
+constexpr int NFA = 0x40;
+constexpr int LEFTMOST = 0x80;
+constexpr int TRIE = 0x100;
+constexpr int GTOP = 0x200;
+constexpr int NAIVEPREC = 0x400;
+constexpr int BACKWARD = 0x800;
+constexpr int KUKLEWICZ = 0x1000;
+constexpr int STADFA = 0x2000;
+constexpr int REGLESS = 0x4000;
+constexpr int SUBHIST = 0x8000;
+constexpr int TSTRING = 0x10000;
+constexpr int NOMATCH = 0x7FFFFFFF;
+
+struct match_t {
+    int64_t rm_so;
+    int64_t rm_eo;
+};
+
+// A compiled record in storage of its own.
+struct compiled_t;
+
+// regcomp into a new record; returns null if regcomp returns non-zero.
+compiled_t *compile(const char *pattern, int flags);
+// regcomp's return value for a record that the caller then abandons.
+int compile_only(const char *pattern, int flags);
+int exec(const compiled_t *re, const char *subject, size_t nmatch, match_t *pmatch);
+// regfree, then the storage.
+void release(compiled_t *re);
+
+size_t nsub(const compiled_t *re);
+int flags(const compiled_t *re);
+const nfa_t *nfa(const compiled_t *re);
+// The second NFA of REG_BACKWARD, held by the simulation context of a
+// leftmost record.
+const nfa_t *forward_nfa(const compiled_t *re);
+// The NFA that the leftmost simulation context refers to.
+const nfa_t *context_nfa(const compiled_t *re);
+
+} // namespace test
+} // namespace tarvo
+
+#endif // TARVO_TESTS_INTERFACE_API_H
