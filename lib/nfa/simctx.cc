@@ -5,8 +5,9 @@
 // for the closure and its work list (each state enters a closure at most
 // once), ncores offset rows of ntags entries (configurations rest only in
 // core states between steps), and for the POSIX kinds the precedence tables
-// and the scratch of their computation. Nothing is initialised that a match
-// writes before reading.
+// and the scratch of their computation; under REG_BACKWARD the three
+// position-pair arrays of the backward pass (nstates x ntags pairs each).
+// Nothing is initialised that a match writes before reading.
 //
 // update_offsets folds one configuration's tag history (the tags met in the
 // current closure) into an offset row. The history is walked from the newest
@@ -35,7 +36,8 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
     , dfs_stack(), conf_order(), reach(), closure(), topsort_stack()
-    , linear_stack(), gtop_queue()
+    , linear_stack(), gtop_queue(), offsets4(nullptr), offsets5(nullptr)
+    , offsets6(nullptr)
 {
     const size_t nstates = nfa.size;
     const size_t ncores = nfa.ncores;
@@ -72,6 +74,13 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         topsort_stack.reserve(nstates);
         linear_stack.reserve(nstates);
     }
+
+    if (flags & REG_BACKWARD) {
+        const size_t npairs = nstates * ntags * 2;
+        offsets4 = new regoff_t[npairs];
+        offsets5 = new regoff_t[npairs];
+        offsets6 = new regoff_t[npairs];
+    }
 }
 
 template<typename history_t>
@@ -89,6 +98,9 @@ simctx_t<history_t>::~simctx_t()
         delete[] leaf_stack;
     }
     if (flags & REG_BACKWARD) {
+        delete[] offsets4;
+        delete[] offsets5;
+        delete[] offsets6;
         delete_nfa(const_cast<nfa_t*>(forward_nfa));
     }
 }

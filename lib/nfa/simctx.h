@@ -71,6 +71,15 @@ struct simctx_t {
     std::vector<nfa_state_t*> linear_stack;   // GOR1
     gtop_queue_t gtop_queue;                  // GTOP
 
+    // REG_BACKWARD only: position pairs of the backward pass, nstates x ntags
+    // pairs each (one row of ntags pairs per NFA state, indexed by the
+    // state's position in the state array; pair [0] is the leftmost
+    // occurrence of the tag, [1] the rightmost). Each context has its own,
+    // so backward matches on different records do not share state.
+    regoff_t *offsets4;  // the closure being built
+    regoff_t *offsets5;  // candidates of the state about to be relaxed
+    regoff_t *offsets6;  // the previous closure
+
     // `nsub` (submatch slots, whole match included) is accepted for the
     // caller's convenience; the context has no use for it. Under
     // REG_BACKWARD the context takes ownership of `forward_nfa` and its
