@@ -156,6 +156,9 @@ const sub_case_t EDGE_ROWS[] = {
     {"a{0}", "a", "(0,0)"},
     {"a{2,}", "a", nullptr},
     {"(a){2,}", "aaa", "(0,3),(2,3)"},
+    // An empty class matches the empty string, however often repeated.
+    {"[^\\x00-\\xff]{4000000000}x", "x", "(0,1)"},
+    {"([^\\x00-\\xff]{4000000000,})", "x", "(0,0),(0,0)"},
     // A '{' that does not start a count is a literal.
     {"a{,2}", "a{,2}", "(0,5)"},
 };
