@@ -29,10 +29,29 @@ namespace {
 // Marks of an alternative's operands in the buffer; NOMARK: not visited yet.
 constexpr size_t NOMARK = ~size_t(0);
 
+// Smallest and largest tag index met in a buffer range; empty: lo > hi.
+struct extent_t {
+    size_t lo;
+    size_t hi;
+
+    static extent_t empty() { return {~size_t(0), 0}; }
+    void add(size_t t)
+    {
+        if (t < lo) lo = t;
+        if (t > hi) hi = t;
+    }
+    void add(const extent_t &e)
+    {
+        if (e.lo < lo) lo = e.lo;
+        if (e.hi > hi) hi = e.hi;
+    }
+};
+
 struct work_t {
     RE *re;
     size_t mark1;
     size_t mark2;
+    extent_t ext1;  // ALT: extent of the first operand's tags
 };
 
 // Range form: one negative node whose tag stands for [lo, hi).
@@ -43,8 +62,9 @@ RE *negative_range(RESpec &spec, size_t v, size_t lo, size_t hi)
     return re_tag(spec, v, true);
 }
 
-// Negative tags for the buffer range [first, last).
-RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first, size_t last)
+// Negative tags for the buffer range [first, last), whose tags span `ext`.
+RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first,
+    size_t last, const extent_t &ext)
 {
     if (spec.opts->expand_negative_tags) {
         RE *x = nullptr;
@@ -60,18 +80,13 @@ RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first, si
     // or its closing tag first when concatenations are reversed. The node is
     // the second tag of the block; it stands for the whole block.
     const size_t t0 = buf[first];
-    size_t lo = t0, hi = t0;
-    for (size_t i = first; i < last; ++i) {
-        if (buf[i] < lo) lo = buf[i];
-        if (buf[i] > hi) hi = buf[i];
-    }
     const size_t b = spec.opts->backward ? 1 : 0;
-    if (t0 >= b && t0 - b >= lo && t0 + 1 - b <= hi) {
-        return negative_range(spec, t0 + 1 - b, t0 - b, hi + 1);
+    if (t0 >= b && t0 - b >= ext.lo && t0 + 1 - b <= ext.hi) {
+        return negative_range(spec, t0 + 1 - b, t0 - b, ext.hi + 1);
     }
     // A block that is not made of pairs (a single named tag): its smallest
     // tag stands for it.
-    return negative_range(spec, lo, lo, hi + 1);
+    return negative_range(spec, ext.lo, ext.lo, ext.hi + 1);
 }
 
 // Negative tags at the start of rule i for its tags that no node carries.
@@ -106,9 +121,15 @@ void insert_default_tags(RESpec &spec)
     std::vector<size_t> buf;
     buf.reserve(spec.tags.size());
     std::vector<work_t> stack;
+    // Extents of the alternative operands being walked, innermost on top; a
+    // tag extends the top one, and a finished operand extends its parent,
+    // so that each extent costs O(1) rather than a scan of its range.
+    std::vector<extent_t> open;
 
     for (size_t i = spec.res.size(); i > 0; --i) {
-        if (spec.res[i - 1]) stack.push_back({spec.res[i - 1], NOMARK, NOMARK});
+        if (spec.res[i - 1]) {
+            stack.push_back({spec.res[i - 1], NOMARK, NOMARK, extent_t::empty()});
+        }
     }
 
     while (!stack.empty()) {
@@ -121,27 +142,37 @@ void insert_default_tags(RESpec &spec)
             break;
         case RE::TAG:
             buf.push_back(re->tag.idx);
+            if (!open.empty()) open.back().add(re->tag.idx);
             stack.pop_back();
             break;
         case RE::CAT:
-            w = {re->cat.re2, NOMARK, NOMARK};
-            stack.push_back({re->cat.re1, NOMARK, NOMARK});
+            w = {re->cat.re2, NOMARK, NOMARK, extent_t::empty()};
+            stack.push_back({re->cat.re1, NOMARK, NOMARK, extent_t::empty()});
             break;
         case RE::ITER:
-            w = {re->iter.re, NOMARK, NOMARK};
+            w = {re->iter.re, NOMARK, NOMARK, extent_t::empty()};
             break;
         case RE::ALT:
             if (w.mark1 == NOMARK) {
                 w.mark1 = buf.size();
-                stack.push_back({re->alt.re1, NOMARK, NOMARK});
+                open.push_back(extent_t::empty());
+                stack.push_back({re->alt.re1, NOMARK, NOMARK, extent_t::empty()});
             } else if (w.mark2 == NOMARK) {
                 w.mark2 = buf.size();
-                stack.push_back({re->alt.re2, NOMARK, NOMARK});
+                w.ext1 = open.back();
+                open.back() = extent_t::empty();
+                stack.push_back({re->alt.re2, NOMARK, NOMARK, extent_t::empty()});
             } else {
                 const size_t mark1 = w.mark1, mark2 = w.mark2, out = buf.size();
+                const extent_t ext1 = w.ext1, ext2 = open.back();
                 stack.pop_back();
-                RE *m = negative_tags(spec, buf, mark1, mark2);
-                RE *o = negative_tags(spec, buf, mark2, out);
+                open.pop_back();
+                if (!open.empty()) {
+                    open.back().add(ext1);
+                    open.back().add(ext2);
+                }
+                RE *m = negative_tags(spec, buf, mark1, mark2, ext1);
+                RE *o = negative_tags(spec, buf, mark2, out, ext2);
                 re->alt.re1 = re_join(spec, re->alt.re1, o);
                 re->alt.re2 = posix_syntax
                     ? re_join(spec, m, re->alt.re2)
