@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+// GCC 12 reports a false maybe-uninitialized inside libstdc++'s regex
+// compiler when building with sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 
