@@ -1,0 +1,246 @@
+// Precedence tables of POSIX closures, over the one-step history tree.
+//
+// After a closure the surviving configurations cl[0..n) (the NFA
+// simulation's moving configurations, or the items of a new DFA kernel) need
+// a table for the next step: for every pair, which one has precedence and
+// the minimum tag height of each side since their histories part (entry
+// format with phistory_t). Two ways to fill `new_prectable`:
+//
+// - compute_prectable_naive compares every pair with phistory_t::precedence,
+//   walking both histories each time: O(n^2 * depth).
+//
+// - compute_prectable_complex walks the history tree once, depth first, and
+//   decides every pair at the node where the two histories part, in
+//   O(n^2 + history size). Each configuration is a record on `leaf_stack`
+//   that rises from its own node towards the root, carrying the minimum tag
+//   height of its path so far. At a finished node v the records of v's own
+//   configurations are pushed, then the records of each child's subtree
+//   (contiguous blocks below, newest child first) are lowered to v's height
+//   and compared with every record above their block: those are v's own
+//   records and those of v's newer children, and all of them part from the
+//   block at v. The first tags after v are the tags of the children the
+//   records came up through (`subtree`), or none for v's own records.
+//
+// Both give every pair the same result. The stored heights differ in two
+// places only, neither of which is read by a comparison: for two
+// configurations whose histories end at the same non-root node with the
+// same origin, the pairwise method stores PREC_NO_HEIGHT on both sides (equal
+// histories compare at once) while the walk stores that node's tag height;
+// and on the diagonal, PREC_NO_HEIGHT against the height of the
+// configuration's own node.
+//
+// The context provides (as the simulation context and the determinization
+// context do): `nfa` (tag heights), `history` (a phistory_t), `closure`,
+// `old_prectable` with `old_prectable_dim` (read), `new_prectable` (written,
+// row length n), and for the walk the scratch `sorted_confs`, `leaf_counts`,
+// `dfs_stack` and `leaf_stack` (records of four 32-bit fields: k, origin,
+// subtree, height; room for n).
+#ifndef TARVO_SRC_DFA_POSIX_PRECEDENCE_H
+#define TARVO_SRC_DFA_POSIX_PRECEDENCE_H
+
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <algorithm>
+#include <vector>
+
+#include "src/nfa/conf.h"
+#include "src/nfa/phistory.h"
+#include "src/re/tag.h"
+
+namespace tarvo {
+
+// The table by pairwise comparison of the closure's configurations.
+template<typename ctx_t>
+void compute_prectable_naive(ctx_t &ctx)
+{
+    const auto &cl = ctx.closure;
+    const size_t n = cl.size();
+    int32_t *table = ctx.new_prectable;
+
+    for (size_t i = 0; i < n; ++i) {
+        table[i * n + i] = PREC_NO_HEIGHT;
+        for (size_t j = i + 1; j < n; ++j) {
+            int32_t hi, hj;
+            const int32_t r = ctx.history.precedence(ctx, cl[i], cl[j], hi, hj);
+            table[i * n + j] = prec_entry(r, hi);
+            table[j * n + i] = prec_entry(-r, hj);
+        }
+    }
+}
+
+// The same table by one depth-first walk over the history tree. Consumes
+// the `first_arc` and `leaf` fields of the history nodes: the history must
+// be cleared (or its root reset) before the next walk.
+template<typename ctx_t>
+void compute_prectable_complex(ctx_t &ctx)
+{
+    typedef phistory_t::node_t node_t;
+    typedef phistory_t::arc_t arc_t;
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    std::vector<node_t> &nodes = ctx.history.nodes;
+    const std::vector<arc_t> &arcs = ctx.history.arcs;
+    const auto &cl = ctx.closure;
+    const size_t n = cl.size();
+    const int32_t *oldtab = ctx.old_prectable;
+    const size_t olddim = ctx.old_prectable_dim;
+    int32_t *newtab = ctx.new_prectable;
+    std::vector<uint32_t> &sorted = ctx.sorted_confs;
+    std::vector<uint32_t> &count = ctx.leaf_counts;
+    std::vector<int32_t> &stack = ctx.dfs_stack;
+    auto *leaves = ctx.leaf_stack;
+
+    sorted.resize(n);
+    // One bucket per leaf, plus the end of the last one; the closure's
+    // configurations rest in core states, so the context sized this for
+    // every closure, and the check costs nothing in the normal case.
+    if (count.size() < n + 1) count.resize(n + 1);
+
+    if (n == 0) {
+        count[0] = 0;
+        return;
+    }
+
+    // Number the nodes at which configurations' histories end (leaves), and
+    // mark the nodes on their paths as inner nodes; the walk skips the rest.
+    uint32_t nleaves = 0;
+    for (size_t k = 0; k < n; ++k) {
+        node_t &v = nodes[static_cast<size_t>(conf_hidx(cl[k]))];
+        if (v.leaf < 0) {
+            v.leaf = static_cast<int32_t>(nleaves);
+            count[nleaves++] = 0;
+            for (int32_t u = v.pred; u >= 0; ) {
+                node_t &w = nodes[static_cast<size_t>(u)];
+                if (w.leaf != phistory_t::NOT_ON_PATH) break;
+                w.leaf = phistory_t::INNER;
+                u = w.pred;
+            }
+        }
+        ++count[static_cast<size_t>(v.leaf)];
+    }
+    count[nleaves] = 0;
+    for (size_t l = 1; l <= nleaves; ++l) count[l] += count[l - 1];
+
+    // Counting sort by leaf: the configurations of leaf l are
+    // sorted[count[l] .. count[l + 1]), in increasing k.
+    for (size_t k = n; k > 0; --k) {
+        const node_t &v = nodes[static_cast<size_t>(conf_hidx(cl[k - 1]))];
+        sorted[--count[static_cast<size_t>(v.leaf)]] = static_cast<uint32_t>(k - 1);
+    }
+
+    // Depth-first walk from the root, children oldest first; each node is
+    // processed when all its children are.
+    size_t top = 0;  // records on leaf_stack
+    stack.clear();
+    stack.push_back(HIST_ROOT);
+    while (!stack.empty()) {
+        const int32_t vi = stack.back();
+        node_t &v = nodes[static_cast<size_t>(vi)];
+
+        if (v.leaf == phistory_t::NOT_ON_PATH) {
+            stack.pop_back();
+            continue;
+        }
+        if (v.first_arc != -1) {
+            const arc_t &a = arcs[static_cast<size_t>(v.first_arc)];
+            v.first_arc = a.next;
+            stack.push_back(a.node);
+            continue;
+        }
+        stack.pop_back();
+
+        const bool root = vi == HIST_ROOT;
+        const int32_t h = root ? PREC_NO_HEIGHT : tags[v.idx].height;
+        const size_t own = top;
+
+        // Configurations whose histories end here: they part from each
+        // other nowhere. Only at the root can their origins differ (a node's
+        // subtree descends from one configuration of the previous step), and
+        // then the previous step decides.
+        if (v.leaf >= 0) {
+            const size_t l = static_cast<size_t>(v.leaf);
+            for (uint32_t p = count[l]; p < count[l + 1]; ++p) {
+                const uint32_t k = sorted[p];
+                assert(top < n && "a configuration pushed twice");
+                leaves[top].k = k;
+                leaves[top].origin = cl[k].origin;
+                leaves[top].subtree = 0;
+                leaves[top].height = h;
+                ++top;
+            }
+            for (size_t i = own; i < top; ++i) {
+                for (size_t j = i; j < top; ++j) {
+                    const size_t ki = leaves[i].k, kj = leaves[j].k;
+                    const size_t oi = leaves[i].origin, oj = leaves[j].origin;
+                    if (!root || oi == oj) {
+                        newtab[ki * n + kj] = newtab[kj * n + ki] = prec_entry(0, h);
+                    } else {
+                        newtab[ki * n + kj] = oldtab[oi * olddim + oj];
+                        newtab[kj * n + ki] = oldtab[oj * olddim + oi];
+                    }
+                }
+            }
+        }
+
+        // Merge the children's blocks, newest child first. Records in
+        // [merged, top) belong to v or to children already merged.
+        size_t merged = own;
+        for (int32_t ai = v.last_arc; ai != -1; ai = arcs[static_cast<size_t>(ai)].prev) {
+            const int32_t w = arcs[static_cast<size_t>(ai)].node;
+            size_t lo = merged;
+            while (lo > 0 && leaves[lo - 1].subtree == w) --lo;
+
+            for (size_t qi = merged; qi > lo; --qi) {
+                auto &q = leaves[qi - 1];
+                q.height = std::min(q.height, h);
+                const node_t &qn = nodes[static_cast<size_t>(q.subtree)];
+
+                for (size_t pi = top; pi > merged; --pi) {
+                    const auto &p = leaves[pi - 1];
+                    int32_t hq = q.height, hp = p.height, a;
+                    const bool inherit = root && q.origin != p.origin;
+                    int32_t eq = 0;
+                    if (inherit) {
+                        eq = oldtab[q.origin * olddim + p.origin];
+                        const int32_t ep = oldtab[p.origin * olddim + q.origin];
+                        hq = std::min(hq, prec_height(eq));
+                        hp = std::min(hp, prec_height(ep));
+                    }
+
+                    if (hq > hp) {
+                        a = -1;
+                    } else if (hq < hp) {
+                        a = 1;
+                    } else if (inherit) {
+                        a = prec_result(eq);
+                    } else if (p.subtree == 0) {
+                        // p's history ends at v: a prefix of q's.
+                        a = 1;
+                    } else {
+                        // The first tags after v on each side.
+                        const node_t &pn = nodes[static_cast<size_t>(p.subtree)];
+                        if (qn.neg) a = 1;
+                        else if (pn.neg) a = -1;
+                        else if (qn.idx & 1) a = -1;
+                        else if (pn.idx & 1) a = 1;
+                        else if (qn.idx < pn.idx) a = -1;
+                        else if (qn.idx > pn.idx) a = 1;
+                        else a = 0;
+                    }
+
+                    newtab[q.k * n + p.k] = prec_entry(a, hq);
+                    newtab[p.k * n + q.k] = prec_entry(-a, hp);
+                }
+            }
+            merged = lo;
+        }
+
+        // v's whole subtree now comes up through v.
+        for (size_t i = merged; i < top; ++i) leaves[i].subtree = vi;
+    }
+}
+
+} // namespace tarvo
+
+#endif // TARVO_SRC_DFA_POSIX_PRECEDENCE_H
