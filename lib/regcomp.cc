@@ -26,6 +26,7 @@
 #include "src/msg/msg.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
+#include "src/nfa/zhistory.h"
 #include "src/options/opt.h"
 #include "src/parse/ast.h"
 #include "src/parse/parse.h"
@@ -43,7 +44,7 @@ bool matcher_available(int cflags)
 {
     if (!(cflags & REG_NFA)) return false;
     if (!(cflags & REG_LEFTMOST)) return false;
-    return !(cflags & REG_TRIE);
+    return true;
 }
 
 // The second NFA of REG_BACKWARD: the expression read forwards, with neither
@@ -103,7 +104,9 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     // The matcher's structures; the context kind follows the same rule as
     // in regfree.
     if (cflags & REG_NFA) {
-        if (!(cflags & REG_TRIE) && (cflags & REG_LEFTMOST)) {
+        if (cflags & REG_TRIE) {
+            preg->simctx = new simctx_t<zhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+        } else if (cflags & REG_LEFTMOST) {
             preg->simctx = new simctx_t<lhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         }
         preg->dfa = nullptr;

@@ -7,6 +7,7 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/nfa/regexec_nfa_trie.h"
 #include "lib/nfa/simctx.h"
 
 int regexec(const regex_t *preg, const char *string, size_t nmatch,
@@ -17,9 +18,10 @@ int regexec(const regex_t *preg, const char *string, size_t nmatch,
     const int flags = preg->flags;
     if (flags & REG_NFA) {
         if (flags & REG_LEFTMOST) {
-            if (!(flags & REG_TRIE)) {
-                return regexec_nfa_leftmost(preg, string, nmatch, pmatch, eflags);
+            if (flags & REG_TRIE) {
+                return regexec_nfa_leftmost_trie(preg, string, nmatch, pmatch, eflags);
             }
+            return regexec_nfa_leftmost(preg, string, nmatch, pmatch, eflags);
         }
     }
     return REG_NOMATCH;

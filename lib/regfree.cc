@@ -15,6 +15,7 @@
 #include "src/encoding/range_suffix.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
+#include "src/nfa/zhistory.h"
 #include "src/parse/ast.h"
 
 void regfree(regex_t *preg)
@@ -28,7 +29,9 @@ void regfree(regex_t *preg)
 
     const int flags = preg->flags;
     if (flags & REG_NFA) {
-        if (!(flags & REG_TRIE) && (flags & REG_LEFTMOST)) {
+        if (flags & REG_TRIE) {
+            delete static_cast<simctx_t<zhistory_t>*>(preg->simctx);
+        } else if (flags & REG_LEFTMOST) {
             delete static_cast<simctx_t<lhistory_t>*>(preg->simctx);
         }
     }

@@ -1,0 +1,343 @@
+// POSIX and leftmost-greedy submatches by NFA simulation over a trie of
+// whole tag histories.
+//
+// Both matchers run one step per input byte over the live configurations,
+// anchored at offset 0, until the input ends or no configuration is left; the
+// last position at which the final state was reached ends the match. Unlike
+// the other NFA matchers they keep no offset rows: every tag transition taken
+// in any closure appends a node to one trie (zhistory_t) that lives for the
+// whole match, and a configuration carries only the index of its newest
+// node. The offsets are read once, at the end, off the path of the
+// configuration that reached the final state last (finalize).
+//
+// Leftmost-greedy: the closure is walked depth first, out1 before out2, and
+// the first arrival at a state wins, exactly as in the leftmost matcher with
+// offset rows.
+//
+// POSIX: the closure is built by GOR1 (or GTOP) and two configurations that
+// meet in one state are compared by zprecedence1 over their whole histories.
+// A comparison walks both histories back one step at a time: within the
+// newest step of the two, the side whose tags since the parting point keep
+// the greater minimum height wins (a closing tag of lower height means a
+// subexpression was left earlier); with equal heights, the comparison of the
+// older parts decides, or, when both parts descend from one configuration
+// of that step, the first tags after the parting point (a negative tag
+// loses, a closing tag beats an opening one, the smaller tag index wins).
+// This is the comparison of the precedence-table matcher (after Okui and
+// Suzuki, "Disambiguation in regular expression matching via position
+// automata with augmented transitions", 2010, and Borsotti and Trofimovich,
+// "Efficient POSIX submatch extraction on NFA", 2019) with the table
+// replaced by a memo of results per pair of history nodes.
+//
+// Invariant between matches: every NFA state has closure_pos ==
+// NOT_IN_CLOSURE, status == 0, next_arc == 0 and active == 0.
+// Cost: O(bytes * (states + tag transitions)) steps; the trie grows by one
+// node per tag transition over the whole match, and a comparison costs the
+// length of the histories back to the point where they part, bounded by the
+// memo, which holds one entry per pair of nodes compared.
+
+#include "lib/nfa/regexec_nfa_trie.h"
+
+#include <assert.h>
+#include <string.h>
+#include <algorithm>
+#include <vector>
+
+#include "src/encoding/range.h"
+#include "src/re/rule.h"
+#include "src/re/tag.h"
+
+namespace tarvo {
+namespace libtarvo {
+
+namespace {
+
+// Height of "no tag": above every tag height (heights are nesting depths,
+// far below this), and the largest value that the signed 30-bit height
+// fields of precedence tables hold.
+constexpr int32_t MAX_HEIGHT = 0x1fffffff;
+
+bool contains(const Range *r, uint32_t c)
+{
+    for (; r; r = r->next) {
+        if (r->low <= c && c < r->high) return true;
+    }
+    return false;
+}
+
+// The epsilon closure of `reach` in leftmost-greedy order: `reach` is a
+// stack, out1 is explored before out2, and the first arrival at a state wins.
+void closure_leftmost(zctx_t &ctx)
+{
+    std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
+
+    closure.clear();
+    while (!reach.empty()) {
+        const conf_t x = reach.back();
+        reach.pop_back();
+        nfa_state_t *s = x.state;
+
+        // Reached before by a path of higher priority.
+        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE) continue;
+
+        s->closure_pos = static_cast<uint32_t>(closure.size());
+        closure.push_back(x);
+
+        switch (s->kind) {
+        case nfa_state_t::ALT:
+            reach.push_back({s->alt.out2, x.origin, x.hidx});
+            reach.push_back({s->alt.out1, x.origin, x.hidx});
+            break;
+        case nfa_state_t::TAG:
+            reach.push_back({s->tag.out, x.origin, ctx.history.link(ctx, x)});
+            break;
+        case nfa_state_t::RAN:
+        case nfa_state_t::FIN:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void init(zctx_t &ctx, const char *string)
+{
+    ctx.reach.clear();
+    ctx.closure.clear();
+    ctx.history.init();
+    ctx.rule = Rule::NONE;
+    ctx.cursor = ctx.marker = string;
+    ctx.hidx = HIST_ROOT;
+    ctx.step = 0;
+}
+
+int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[])
+{
+    if (ctx.rule == Rule::NONE) return REG_NOMATCH;
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    bool *done = ctx.tag_done;
+    regoff_t *offs = ctx.match_offsets;
+
+    if (ntags > 0) memset(done, 0, ntags * sizeof(bool));
+
+    // Newest node first, so the last occurrence of a tag on the path wins.
+    for (int32_t i = ctx.hidx; i != HIST_ROOT; ) {
+        const zhistory_t::node_t &n = ctx.history.node(i);
+        const uint32_t t = n.idx;
+        i = n.pred;
+        assert(t < ntags);
+
+        if (done[t]) continue;
+        if (!n.neg) {
+            done[t] = true;
+            offs[t] = n.step;
+        } else {
+            for (size_t u = tags[t].neg_lo; u < tags[t].neg_hi; ++u) {
+                if (done[u]) continue;
+                done[u] = true;
+                offs[u] = -1;
+            }
+        }
+    }
+
+    write_pmatch(ctx.nfa, offs, string, ctx.marker, nmatch, pmatch);
+    return 0;
+}
+
+// One comparison in its own words. Let S be the newer of the two nodes'
+// steps. Both sides walk back (the newer node first) over their nodes of
+// step S and later until they meet or both reach older steps, keeping the
+// minimum tag height met on each side and the last node left behind, which
+// is the side's first node after the parting point.
+//
+// - If the two nodes were made in one step by one configuration ("same"),
+//   the histories part in this step: the greater minimum height wins, and
+//   with equal heights the shorter history (a prefix of the other), then the
+//   first nodes after the parting point decide. The common node's own
+//   height counts on both sides.
+// - Otherwise the histories part earlier: the pair of nodes reached is
+//   compared in turn (one step group further back), its heights join those
+//   of this step, and its result decides only when this step's heights are
+//   equal.
+//
+// The chain of pairs can be as long as the input, so it is kept on an
+// explicit stack (history.pending) rather than in recursion: the pairs are
+// walked back until one is decided (by the memo, by being one node, or by
+// being "same"), then the pending pairs are decided from the innermost out,
+// each entering the memo.
+int zprecedence1(zctx_t &ctx, int32_t a, int32_t b, int32_t &ha, int32_t &hb)
+{
+    zhistory_t &hist = ctx.history;
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    std::vector<zhistory_t::pending_t> &pending = hist.pending;
+
+    auto height = [&tags](const zhistory_t::node_t &n) {
+        assert(n.idx < tags.size());
+        return tags[n.idx].height;
+    };
+
+    // Outcome of the innermost pair decided: result and heights (ra for the
+    // pair's first node, rb for its second).
+    int result;
+    int32_t ra, rb;
+
+    pending.clear();
+    for (;;) {
+        const auto c = hist.cache.find(zhistory_t::cache_key(a, b));
+        if (c != hist.cache.end()) {
+            const zhistory_t::cache_entry_t &e = c->second;
+            if (a <= b) {
+                result = e.result;
+                ra = e.height_lo;
+                rb = e.height_hi;
+            } else {
+                result = -e.result;
+                ra = e.height_hi;
+                rb = e.height_lo;
+            }
+            break;
+        }
+
+        // A history compared with itself: no walk and no memo entry.
+        if (a == b) {
+            result = 0;
+            ra = rb = MAX_HEIGHT;
+            break;
+        }
+
+        const zhistory_t::node_t &na = hist.node(a), &nb = hist.node(b);
+        const uint32_t step = std::max(na.step, nb.step);
+        const bool same = na.origin == nb.origin && na.step == nb.step;
+
+        // Walk back over the nodes of `step` and later.
+        int32_t i = a, j = b, hi = MAX_HEIGHT, hj = MAX_HEIGHT;
+        const zhistory_t::node_t *fi = nullptr, *fj = nullptr;
+        while (i != j) {
+            const zhistory_t::node_t &ni = hist.node(i), &nj = hist.node(j);
+            const bool old_i = ni.step < step, old_j = nj.step < step;
+            if (old_i && old_j) break;
+            if (old_i || (!old_j && j > i)) {
+                // The root has step 0 and the smallest index, so it is
+                // never left behind.
+                assert(nj.pred >= 0);
+                hj = std::min(hj, height(nj));
+                fj = &nj;
+                j = nj.pred;
+            } else {
+                assert(ni.pred >= 0);
+                hi = std::min(hi, height(ni));
+                fi = &ni;
+                i = ni.pred;
+            }
+        }
+
+        if (!same) {
+            // Decided by the older pair (i, j) together with these heights.
+            pending.push_back({a, b, hi, hj});
+            a = i;
+            b = j;
+            continue;
+        }
+
+        // One configuration of this step made both nodes, so the walk has
+        // met at a node common to both histories.
+        assert(i == j);
+        if (i != HIST_ROOT) {
+            const int32_t h = height(hist.node(i));
+            hi = std::min(hi, h);
+            hj = std::min(hj, h);
+        }
+        if (hi > hj) {
+            result = -1;
+        } else if (hi < hj) {
+            result = 1;
+        } else if (!fi) {
+            result = -1;  // a's history is a prefix of b's
+        } else if (!fj) {
+            result = 1;   // b's history is a prefix of a's
+        } else if (fi->neg) {
+            result = 1;
+        } else if ((fi->idx & 1) || fj->neg) {
+            result = -1;
+        } else if (fj->idx & 1) {
+            result = 1;
+        } else {
+            result = fi->idx < fj->idx ? -1 : (fi->idx > fj->idx ? 1 : 0);
+        }
+        ra = hi;
+        rb = hj;
+        hist.remember(a, b, result, ra, rb);
+        break;
+    }
+
+    // Decide the pending pairs, innermost first.
+    while (!pending.empty()) {
+        const zhistory_t::pending_t p = pending.back();
+        pending.pop_back();
+        ra = std::min(ra, p.ha);
+        rb = std::min(rb, p.hb);
+        if (ra > rb) {
+            result = -1;
+        } else if (ra < rb) {
+            result = 1;
+        }
+        hist.remember(p.a, p.b, result, ra, rb);
+    }
+
+    ha = ra;
+    hb = rb;
+    return result;
+}
+
+int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nmatch,
+                              regmatch_t pmatch[], int /* eflags */)
+{
+    zctx_t &ctx = *static_cast<zctx_t*>(preg->simctx);
+
+    init(ctx, string);
+    if (!ctx.nfa.root) return REG_NOMATCH;
+    ctx.reach.push_back({ctx.nfa.root, 0, HIST_ROOT});
+
+    for (;;) {
+        closure_leftmost(ctx);
+
+        const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+        if (c == 0 || ctx.closure.empty()) break;
+
+        // Step: walk the closure backwards so that the configuration of
+        // highest priority is pushed last and popped first.
+        for (size_t i = ctx.closure.size(); i > 0; --i) {
+            const conf_t &x = ctx.closure[i - 1];
+            nfa_state_t *s = x.state;
+            s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+
+            if (s->kind == nfa_state_t::FIN) {
+                ctx.marker = ctx.cursor;
+                ctx.rule = 0;
+                ctx.hidx = x.hidx;
+            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+                ctx.reach.push_back({s->ran.out, 0, x.hidx});
+            }
+        }
+
+        ++ctx.step;
+    }
+
+    // End: restore the marks, and record a match that reaches the end.
+    for (const conf_t &x : ctx.closure) {
+        x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        if (x.state->kind == nfa_state_t::FIN) {
+            ctx.marker = ctx.cursor;
+            ctx.rule = 0;
+            ctx.hidx = x.hidx;
+        }
+    }
+
+    ctx.history.cache.clear();
+    return finalize(ctx, string, nmatch, pmatch);
+}
+
+} // namespace libtarvo
+} // namespace tarvo
