@@ -107,6 +107,11 @@ void insert_default_tags(RESpec &spec);
 // coarsest partition of the code units that no SYM set splits.
 void split_charset(RESpec &spec);
 
+// The byte-to-class table of the symbol classes: every byte value x with
+// charset[i] <= x < charset[i + 1] maps to class i. `char2class` has 256
+// entries.
+void fill_char2class(const std::vector<uint32_t> &charset, uint64_t *char2class);
+
 // The number of code units of the encoding that `opts` selects (0 for an
 // unknown encoding).
 uint32_t code_units(const opt_t *opts);

@@ -62,4 +62,13 @@ void split_charset(RESpec &spec)
     spec.charset.insert(spec.charset.end(), bounds.begin(), bounds.end());
 }
 
+void fill_char2class(const std::vector<uint32_t> &charset, uint64_t *char2class)
+{
+    constexpr uint32_t NBYTES = 256;
+    for (size_t i = 1; i < charset.size() && charset[i - 1] < NBYTES; ++i) {
+        const uint32_t hi = charset[i] < NBYTES ? charset[i] : NBYTES;
+        for (uint32_t x = charset[i - 1]; x < hi; ++x) char2class[x] = i - 1;
+    }
+}
+
 } // namespace tarvo
