@@ -26,6 +26,7 @@
 #include "src/msg/msg.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
+#include "src/nfa/phistory.h"
 #include "src/nfa/zhistory.h"
 #include "src/options/opt.h"
 #include "src/parse/ast.h"
@@ -43,8 +44,8 @@ namespace {
 bool matcher_available(int cflags)
 {
     if (!(cflags & REG_NFA)) return false;
-    if (!(cflags & REG_LEFTMOST)) return false;
-    return true;
+    if (cflags & REG_LEFTMOST) return true;
+    return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 
 // The second NFA of REG_BACKWARD: the expression read forwards, with neither
@@ -108,6 +109,8 @@ void compile(regex_t *preg, const char *pattern, int cflags)
             preg->simctx = new simctx_t<zhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         } else if (cflags & REG_LEFTMOST) {
             preg->simctx = new simctx_t<lhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+        } else if (!(cflags & REG_KUKLEWICZ)) {
+            preg->simctx = new simctx_t<phistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         }
         preg->dfa = nullptr;
         preg->rldfa = nullptr;

@@ -15,6 +15,7 @@
 #include "src/encoding/range_suffix.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
+#include "src/nfa/phistory.h"
 #include "src/nfa/zhistory.h"
 #include "src/parse/ast.h"
 
@@ -33,6 +34,8 @@ void regfree(regex_t *preg)
             delete static_cast<simctx_t<zhistory_t>*>(preg->simctx);
         } else if (flags & REG_LEFTMOST) {
             delete static_cast<simctx_t<lhistory_t>*>(preg->simctx);
+        } else if (!(flags & REG_KUKLEWICZ)) {
+            delete static_cast<simctx_t<phistory_t>*>(preg->simctx);
         }
     }
 

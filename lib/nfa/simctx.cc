@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "src/nfa/lhistory.h"
+#include "src/nfa/phistory.h"
 #include "src/nfa/zhistory.h"
 #include "src/re/rule.h"
 #include "src/re/tag.h"
@@ -176,6 +177,8 @@ void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
 template struct simctx_t<lhistory_t>;
 template struct simctx_t<zhistory_t>;
 template void update_offsets(simctx_t<lhistory_t> &, const conf_t &, uint32_t);
+template struct simctx_t<phistory_t>;
+template void update_offsets(simctx_t<phistory_t> &, const conf_t &, uint32_t);
 
 } // namespace libtarvo
 } // namespace tarvo
