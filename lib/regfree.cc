@@ -18,6 +18,7 @@
 #include "src/nfa/phistory.h"
 #include "src/nfa/zhistory.h"
 #include "src/parse/ast.h"
+#include "src/re/rule.h"
 
 void regfree(regex_t *preg)
 {
@@ -25,6 +26,10 @@ void regfree(regex_t *preg)
     using namespace tarvo::libtarvo;
 
     delete preg->rmgr;
+    // The rule's semantic action was made for this record alone (a forward
+    // NFA shares it but never reads it); releasing it here keeps a series
+    // of compilations from growing SemAct::flist until the process exits.
+    for (const Rule &rule : preg->nfa->rules) delete rule.semact;
     delete_nfa(preg->nfa);
     delete[] preg->pmatch;
 
