@@ -12,11 +12,16 @@
 // matchers would call them, so no test here uses them. The library is called
 // through the wrapper of tests/interface/api.h.
 
+#include <malloc.h>
 #include <string.h>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "src/encoding/range_suffix.h"
+#include "src/parse/ast.h"
+#include "src/re/rule.h"
 
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
@@ -320,6 +325,33 @@ TEST(LeftmostNfa, CompileMatchFreeInALoop)
     for (int i = 0; i < 100; ++i) {
         for (const sub_case_t &c : rows) check_case(LEFTMOST_NFA, c);
     }
+}
+
+TEST(LeftmostNfa, RegfreeLeavesNothingBehind)
+{
+    // regfree empties the global lists of syntax-tree and range-suffix nodes
+    // and releases the record's semantic action, so a long series of
+    // compilations does not grow the heap.
+    auto cycle = [](const char *pattern, const char *subject) {
+        compiled_t *re = compile(pattern, LEFTMOST_NFA);
+        ASSERT_NE(re, nullptr);
+        std::vector<match_t> pmatch(nsub(re));
+        exec(re, subject, pmatch.size(), pmatch.data());
+        release(re);
+    };
+    const size_t nactions = tarvo::SemAct::flist.size();
+    cycle("(a|ab)(c|bcd)(d*)", "abcd");
+    EXPECT_EQ(tarvo::AST::flist.size(), 0u);
+    EXPECT_EQ(tarvo::RangeSuffix::freeList.size(), 0u);
+    EXPECT_EQ(tarvo::SemAct::flist.size(), nactions);
+
+    const char *const patterns[] = {"((a)|(b))*", "[^a-z]+(x{2,5})?", "(((a)))", "a|b|cd"};
+    for (const char *p : patterns) cycle(p, "abxx");
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i) {
+        for (const char *p : patterns) cycle(p, "abxx");
+    }
+    EXPECT_EQ(mallinfo2().uordblks, before);
 }
 
 TEST(LeftmostNfa, LongAndDeepPatterns)

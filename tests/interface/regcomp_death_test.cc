@@ -24,15 +24,6 @@ void compile(const std::string &pattern, int flags)
     compile_only(pattern.c_str(), flags);
 }
 
-// Runs regcomp in a child process whose address space is capped at `limit`
-// bytes, so that an allocation beyond it fails at once.
-void compile_within(const std::string &pattern, int flags, rlim_t limit)
-{
-    const struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
-    compile(pattern, flags);
-}
-
 struct death_case_t {
     const char *pattern;
     const char *stderr_text;
@@ -68,15 +59,12 @@ TEST(RegcompDeathTest, SyntaxErrorsEndTheProcess)
 
 TEST(RegcompDeathTest, FlagsWithoutAMatcherAreRefused)
 {
-    // Each flag set selects a matcher (by regexec's dispatch order) that this
-    // library does not provide; regcomp refuses before building anything.
+    // Without REG_NFA the flags select a DFA matcher, which this library does
+    // not provide; regcomp refuses before building anything.
     const struct { int flags; const char *text; } rows[] = {
         {0, "tarvo: error: no matcher is available for flags 0x0\n"},
         {LEFTMOST, "tarvo: error: no matcher is available for flags 0x80\n"},
-        {NFA, "tarvo: error: no matcher is available for flags 0x40\n"},
-        {NFA | BACKWARD, "tarvo: error: no matcher is available for flags 0x840\n"},
-        {NFA | LEFTMOST | TRIE,
-         "tarvo: error: no matcher is available for flags 0x1C0\n"},
+        {STADFA, "tarvo: error: no matcher is available for flags 0x2000\n"},
         {REGLESS | TSTRING, "tarvo: error: no matcher is available for flags 0x14000\n"},
     };
     for (const auto &r : rows) {
@@ -125,6 +113,15 @@ TEST(RegcompDeathTest, ExpressionsTooLargeForTheNfaAreRefused)
 #if TARVO_TEST_ADDRESS_LIMIT
 // A sanitizer reserves terabytes of address space, so these tests run in
 // plain builds only.
+
+// Runs regcomp in a child process whose address space is capped at `limit`
+// bytes, so that an allocation beyond it fails at once.
+void compile_within(const std::string &pattern, int flags, rlim_t limit)
+{
+    const struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_AS, &rl);
+    compile(pattern, flags);
+}
 
 TEST(RegcompDeathTest, TooLargeIsDecidedBeforeAllocating)
 {
