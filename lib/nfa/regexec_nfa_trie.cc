@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "src/dfa/posix_closure.h"
 #include "src/encoding/range.h"
 #include "src/re/rule.h"
 #include "src/re/tag.h"
@@ -289,6 +290,65 @@ int zprecedence1(zctx_t &ctx, int32_t a, int32_t b, int32_t &ha, int32_t &hb)
     ha = ra;
     hb = rb;
     return result;
+}
+
+int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatch,
+                           regmatch_t pmatch[], int /* eflags */)
+{
+    zctx_t &ctx = *static_cast<zctx_t*>(preg->simctx);
+    const bool gtop = (ctx.flags & REG_GTOP) != 0;
+
+    init(ctx, string);
+    if (!ctx.nfa.root) return REG_NOMATCH;
+    ctx.reach.push_back({ctx.nfa.root, 0, HIST_ROOT});
+
+    for (;;) {
+        // The configurations of `reach` carry their whole histories, so GOR1
+        // starts by relaxing them in turn rather than by a table order.
+        if (gtop) {
+            closure_posix_gtop(ctx);
+        } else {
+            closure_posix_gor1(ctx, gor1_seed_t::BY_RELAX);
+        }
+
+        const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+        if (c == 0 || ctx.closure.empty()) break;
+
+        // Step: the k-th configuration that moves on gets origin k, which
+        // its nodes of the next closure record.
+        ctx.reach.clear();
+        uint32_t k = 0;
+        for (const conf_t &x : ctx.closure) {
+            nfa_state_t *s = x.state;
+            s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+            s->next_arc = 0;
+
+            if (s->kind == nfa_state_t::FIN) {
+                ctx.marker = ctx.cursor;
+                ctx.rule = 0;
+                ctx.hidx = x.hidx;
+            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+                ctx.reach.push_back({s->ran.out, k++, x.hidx});
+            }
+        }
+
+        ++ctx.step;
+    }
+
+    // End: restore the marks, and record a match that reaches the end.
+    for (const conf_t &x : ctx.closure) {
+        nfa_state_t *s = x.state;
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        s->next_arc = 0;
+        if (s->kind == nfa_state_t::FIN) {
+            ctx.marker = ctx.cursor;
+            ctx.rule = 0;
+            ctx.hidx = x.hidx;
+        }
+    }
+
+    ctx.history.cache.clear();
+    return finalize(ctx, string, nmatch, pmatch);
 }
 
 int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nmatch,
