@@ -24,6 +24,7 @@
 #include "src/encoding/range.h"
 #include "src/msg/location.h"
 #include "src/msg/msg.h"
+#include "src/nfa/khistory.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
 #include "src/nfa/phistory.h"
@@ -45,6 +46,8 @@ bool matcher_available(int cflags)
 {
     if (!(cflags & REG_NFA)) return false;
     if (cflags & REG_LEFTMOST) return true;
+    // REG_TRIE would give the Kuklewicz matcher a trie context.
+    if ((cflags & REG_KUKLEWICZ) && !(cflags & (REG_BACKWARD | REG_TRIE))) return true;
     return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 
@@ -109,6 +112,8 @@ void compile(regex_t *preg, const char *pattern, int cflags)
             preg->simctx = new simctx_t<zhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         } else if (cflags & REG_LEFTMOST) {
             preg->simctx = new simctx_t<lhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+        } else if (cflags & REG_KUKLEWICZ) {
+            preg->simctx = new simctx_t<khistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         } else if (!(cflags & REG_KUKLEWICZ)) {
             preg->simctx = new simctx_t<phistory_t>(*nfa, fwd, preg->re_nsub, cflags);
         }

@@ -13,6 +13,7 @@
 #include "lib/nfa/simctx.h"
 #include "src/encoding/range.h"
 #include "src/encoding/range_suffix.h"
+#include "src/nfa/khistory.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/nfa.h"
 #include "src/nfa/phistory.h"
@@ -39,6 +40,8 @@ void regfree(regex_t *preg)
             delete static_cast<simctx_t<zhistory_t>*>(preg->simctx);
         } else if (flags & REG_LEFTMOST) {
             delete static_cast<simctx_t<lhistory_t>*>(preg->simctx);
+        } else if (flags & REG_KUKLEWICZ) {
+            delete static_cast<simctx_t<khistory_t>*>(preg->simctx);
         } else if (!(flags & REG_KUKLEWICZ)) {
             delete static_cast<simctx_t<phistory_t>*>(preg->simctx);
         }

@@ -20,6 +20,7 @@
 #include <assert.h>
 #include <string.h>
 
+#include "src/nfa/khistory.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/phistory.h"
 #include "src/nfa/zhistory.h"
@@ -177,6 +178,8 @@ void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
 template struct simctx_t<lhistory_t>;
 template struct simctx_t<zhistory_t>;
 template void update_offsets(simctx_t<lhistory_t> &, const conf_t &, uint32_t);
+template struct simctx_t<khistory_t>;
+template void update_offsets(simctx_t<khistory_t> &, const conf_t &, uint32_t);
 template struct simctx_t<phistory_t>;
 template void update_offsets(simctx_t<phistory_t> &, const conf_t &, uint32_t);
 
