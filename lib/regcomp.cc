@@ -48,6 +48,7 @@ bool matcher_available(int cflags)
     if (cflags & REG_LEFTMOST) return true;
     // REG_TRIE would give the Kuklewicz matcher a trie context.
     if ((cflags & REG_KUKLEWICZ) && !(cflags & (REG_BACKWARD | REG_TRIE))) return true;
+    if ((cflags & REG_TRIE) && !(cflags & (REG_BACKWARD | REG_KUKLEWICZ))) return true;
     return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 

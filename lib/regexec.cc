@@ -28,6 +28,9 @@ int regexec(const regex_t *preg, const char *string, size_t nmatch,
         if (!(flags & REG_BACKWARD) && (flags & REG_KUKLEWICZ)) {
             return regexec_nfa_posix_kuklewicz(preg, string, nmatch, pmatch, eflags);
         }
+        if (!(flags & (REG_BACKWARD | REG_KUKLEWICZ)) && (flags & REG_TRIE)) {
+            return regexec_nfa_posix_trie(preg, string, nmatch, pmatch, eflags);
+        }
         if (!(flags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE))) {
             return regexec_nfa_posix(preg, string, nmatch, pmatch, eflags);
         }
