@@ -1,0 +1,109 @@
+// The leftmost-greedy NFA simulation against the brute-force reference of
+// tests/reference, over a small world: random patterns of a few operators
+// over {a, b}, each run on every subject of up to four letters.
+
+#include <stdint.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/interface/api.h"
+#include "tests/reference/refmatch.h"
+
+namespace {
+
+using namespace tarvo::test;
+namespace ref = tarvo::refmatch;
+
+// A random pattern of at most `depth` levels of operators. Repetitions get
+// bodies that cannot match the empty string: when a loop body can match
+// empty, the automaton admits a second iteration at one position only if it
+// reaches states it has not met yet at that position, and the reference does
+// not model that (its results differ for 'x{2}' around such a loop, for
+// instance '((()|b)*){2}' on 'b').
+std::string random_pattern(std::mt19937 &rng, int depth, bool nullable)
+{
+    static const char *const leaves[] = {"a", "b", "a", "b", ".", "[ab]", "()"};
+    static const char *const postfix[] = {"+", "{1,2}", "{2}", "{2,}", "*", "?", "{0,2}"};
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+
+    if (depth == 0) return leaves[pick(nullable ? 7 : 6)];
+    switch (pick(6)) {
+    case 0: {
+        const std::string x = random_pattern(rng, depth - 1, nullable);
+        return x + random_pattern(rng, depth - 1, nullable);
+    }
+    case 1: {
+        const std::string x = random_pattern(rng, depth - 1, nullable);
+        return x + "|" + random_pattern(rng, depth - 1, nullable);
+    }
+    case 2: return "(" + random_pattern(rng, depth - 1, nullable) + ")";
+    case 3: {
+        // Operators apply to a primary only: wrap composite operands.
+        std::string x = random_pattern(rng, depth - 1, false);
+        if (x.size() > 1 && x != "[ab]") x = "(" + x + ")";
+        return x + postfix[pick(nullable ? 7 : 4)];
+    }
+    default: return random_pattern(rng, depth - 1, nullable);
+    }
+}
+
+std::vector<std::string> all_subjects(size_t maxlen)
+{
+    std::vector<std::string> out = {""};
+    for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
+        const size_t end = out.size();
+        for (size_t i = begin; i < end; ++i) {
+            out.push_back(out[i] + "a");
+            out.push_back(out[i] + "b");
+        }
+        begin = end;
+    }
+    return out;
+}
+
+TEST(LeftmostNfaExhaustive, AgreesWithTheReference)
+{
+    std::mt19937 rng(20261212);
+    const std::vector<std::string> subjects = all_subjects(4);
+    size_t compared = 0;
+
+    for (int n = 0; n < 20000; ++n) {
+        const std::string re = random_pattern(rng, 1 + n % 5, true);
+        ref::pattern_t pattern;
+        std::string why;
+        if (!ref::compile(re, pattern, why)) continue;
+
+        compiled_t *c = compile(re.c_str(), NFA | LEFTMOST);
+        ASSERT_NE(c, nullptr) << re;
+        ASSERT_EQ(nsub(c), pattern.ngroups + 1) << re;
+
+        for (const std::string &s : subjects) {
+            const ref::result_t expect = ref::match(pattern, s, ref::policy_t::LEFTMOST);
+            std::vector<match_t> pmatch(nsub(c), match_t{-2, -2});
+            const int rc = exec(c, s.c_str(), pmatch.size(), pmatch.data());
+            ++compared;
+
+            if (!expect.matched) {
+                EXPECT_EQ(rc, NOMATCH) << "RE '" << re << "' on '" << s << "'";
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << "RE '" << re << "' on '" << s << "': expected "
+                             << ref::submatch_text(expect);
+            for (size_t g = 0; g < pmatch.size(); ++g) {
+                const ref::pair_t &last = expect.history[g].back();
+                EXPECT_TRUE(pmatch[g].rm_so == last.first && pmatch[g].rm_eo == last.second)
+                    << "RE '" << re << "' on '" << s << "', group " << g << ": ("
+                    << pmatch[g].rm_so << "," << pmatch[g].rm_eo << "), expected "
+                    << ref::submatch_text(expect);
+            }
+        }
+        release(c);
+    }
+    // Most random patterns are accepted by both sides.
+    EXPECT_GT(compared, 300000u);
+}
+
+} // namespace
