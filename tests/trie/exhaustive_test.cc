@@ -9,6 +9,8 @@
 // table has a row.
 
 #include <stddef.h>
+#include <stdint.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,68 +124,149 @@ outcome_t reference(const ref::pattern_t &p, const std::string &subject, ref::po
     return o;
 }
 
-// Compares the trie matchers of one policy with the other matchers of that
-// policy (and the reference, where it takes the pattern) on every subject.
+// Run statistics, so that a test can tell that its world is not trivial.
 struct world_stats_t {
     size_t patterns = 0;      // patterns run
     size_t by_reference = 0;  // of them, patterns the reference takes
     size_t matches = 0;       // (pattern, subject) pairs that match
 };
 
-void check_world(const std::vector<int> &tries, const std::vector<int> &others,
-                 ref::policy_t policy, size_t max_size, world_stats_t &stats)
+enum class ref_use_t { NONE, POSIX, LEFTMOST };
+
+// Compares the trie matcher of flags `trie` with the other matchers of its
+// policy and, if asked, with the reference (where it takes the pattern) on
+// every subject.
+void check_world(int trie, const std::vector<int> &others, ref_use_t use_ref,
+                 const std::vector<std::string> &patterns,
+                 const std::vector<std::string> &subs, world_stats_t &stats)
 {
-    const std::vector<std::vector<pat_t>> by = patterns_by_size(max_size);
-    const std::vector<std::string> subs = subjects(4);
+    const ref::policy_t policy = use_ref == ref_use_t::LEFTMOST
+        ? ref::policy_t::LEFTMOST : ref::policy_t::POSIX;
     size_t failures = 0;
 
-    for (size_t n = 1; n <= max_size; ++n) {
-        for (const pat_t &pat : by[n]) {
-            ++stats.patterns;
-            ref::pattern_t rp;
-            std::string error;
-            const bool have_ref = ref::compile(pat.text, rp, error);
-            if (have_ref) ++stats.by_reference;
+    for (const std::string &pat : patterns) {
+        ++stats.patterns;
+        ref::pattern_t rp;
+        std::string error;
+        const bool have_ref = use_ref != ref_use_t::NONE && ref::compile(pat, rp, error);
+        if (have_ref) ++stats.by_reference;
 
-            std::vector<compiled_t*> res;
-            for (int f : tries) res.push_back(compile(pat.text.c_str(), f));
-            for (int f : others) res.push_back(compile(pat.text.c_str(), f));
+        compiled_t *re = compile(pat.c_str(), trie);
+        std::vector<compiled_t*> res;
+        for (int f : others) res.push_back(compile(pat.c_str(), f));
 
-            for (const std::string &s : subs) {
-                const outcome_t first = run(res[0], s);
-                if (first.rc == 0) ++stats.matches;
-                for (size_t i = 1; i < res.size(); ++i) {
-                    const outcome_t o = run(res[i], s);
-                    if (o == first) continue;
-                    ADD_FAILURE() << "RE '" << pat.text << "' on '" << s << "': flags 0x"
-                                  << std::hex << tries[0] << " give " << show(first)
-                                  << ", flags 0x" << flags(res[i]) << std::dec
-                                  << " give " << show(o);
+        for (const std::string &s : subs) {
+            const outcome_t mine = run(re, s);
+            if (mine.rc == 0) ++stats.matches;
+            for (compiled_t *other : res) {
+                const outcome_t o = run(other, s);
+                if (o == mine) continue;
+                ADD_FAILURE() << "RE '" << pat << "' on '" << s << "': flags 0x" << std::hex
+                              << trie << " give " << show(mine) << ", flags 0x"
+                              << flags(other) << std::dec << " give " << show(o);
+                ++failures;
+            }
+            if (have_ref) {
+                const outcome_t o = reference(rp, s, policy);
+                if (!(o == mine)) {
+                    ADD_FAILURE() << "RE '" << pat << "' on '" << s << "': flags 0x"
+                                  << std::hex << trie << std::dec << " give " << show(mine)
+                                  << ", the reference gives " << show(o);
                     ++failures;
                 }
-                if (have_ref) {
-                    const outcome_t o = reference(rp, s, policy);
-                    if (!(o == first)) {
-                        ADD_FAILURE() << "RE '" << pat.text << "' on '" << s << "': flags 0x"
-                                      << std::hex << tries[0] << std::dec << " give "
-                                      << show(first) << ", the reference gives " << show(o);
-                        ++failures;
-                    }
-                }
-                ASSERT_LT(failures, 20u) << "stopping after 20 differences";
             }
-            for (compiled_t *re : res) release(re);
+            ASSERT_LT(failures, 20u) << "stopping after 20 differences";
         }
+        release(re);
+        for (compiled_t *other : res) release(other);
     }
 }
 
 // Sizes up to 7 give some twenty thousand patterns.
 const size_t MAX_SIZE = 7;
 
+std::vector<std::string> small_world()
+{
+    std::vector<std::string> all;
+    for (const std::vector<pat_t> &ps : patterns_by_size(MAX_SIZE)) {
+        for (const pat_t &p : ps) all.push_back(p.text);
+    }
+    return all;
+}
+
+// Random patterns of a few operators: letters, '.', a class, groups (empty
+// ones too), alternatives and every kind of repetition with small counts.
+class pattern_gen_t {
+public:
+    explicit pattern_gen_t(uint32_t seed) : rng(seed) {}
+
+    std::string expr(int depth)
+    {
+        std::string s = term(depth);
+        while (pick(4) == 0) s += "|" + term(depth);
+        return s;
+    }
+
+    std::string subject(size_t max_len)
+    {
+        std::string s(pick(static_cast<uint32_t>(max_len) + 1), 'a');
+        for (char &c : s) c = pick(3) == 0 ? 'b' : 'a';
+        return s;
+    }
+
+private:
+    std::mt19937 rng;
+
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
+
+    std::string term(int depth)
+    {
+        std::string s = factor(depth);
+        while (pick(3) == 0) s += factor(depth);
+        return s;
+    }
+
+    std::string factor(int depth)
+    {
+        static const char *const OPS[] = {
+            "", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}", "{2,3}"};
+        return primary(depth) + OPS[pick(10)];
+    }
+
+    std::string primary(int depth)
+    {
+        switch (depth > 0 ? pick(8) : pick(4)) {
+        case 0: return "a";
+        case 1: return "b";
+        case 2: return ".";
+        case 3: return "[ab]";
+        case 4: return "()";
+        default: return "(" + expr(depth - 1) + ")";
+        }
+    }
+};
+
+std::vector<std::string> random_patterns(uint32_t seed, size_t n)
+{
+    pattern_gen_t gen(seed);
+    std::vector<std::string> all;
+    for (size_t i = 0; i < n; ++i) all.push_back(gen.expr(3));
+    return all;
+}
+
+std::vector<std::string> random_subjects(uint32_t seed, size_t n)
+{
+    pattern_gen_t gen(seed);
+    std::vector<std::string> all;
+    for (size_t i = 0; i < n; ++i) all.push_back(gen.subject(10));
+    return all;
+}
+
 TEST(TrieExhaustive, LeftmostAgreesWithLeftmostNfaAndReference)
 {
     world_stats_t st;
-    check_world({LEFTMOST_TRIE}, {LEFTMOST_NFA}, ref::policy_t::LEFTMOST, MAX_SIZE, st);
+    check_world(LEFTMOST_TRIE, {LEFTMOST_NFA}, ref_use_t::LEFTMOST, small_world(),
+                subjects(4), st);
     EXPECT_GT(st.patterns, 15000u);
     EXPECT_GT(st.by_reference, st.patterns / 2);
     EXPECT_GT(st.matches, st.patterns * 4);
@@ -192,11 +275,41 @@ TEST(TrieExhaustive, LeftmostAgreesWithLeftmostNfaAndReference)
 TEST(TrieExhaustive, PosixAgreesWithPosixNfaAndReference)
 {
     world_stats_t st;
-    check_world({POSIX_TRIE}, {POSIX_TRIE_GTOP, POSIX_NFA, POSIX_NFA_GTOP},
-                ref::policy_t::POSIX, MAX_SIZE, st);
+    check_world(POSIX_TRIE, {POSIX_TRIE_GTOP, POSIX_NFA, POSIX_NFA_GTOP},
+                ref_use_t::POSIX, small_world(), subjects(4), st);
     EXPECT_GT(st.patterns, 15000u);
     EXPECT_GT(st.by_reference, st.patterns / 2);
     EXPECT_GT(st.matches, st.patterns * 4);
+}
+
+} // namespace
+
+namespace {
+
+// Larger random patterns (classes, counted repetitions, empty groups, three
+// levels of groups) on random subjects of up to ten letters.
+//
+// The reference is left out under leftmost-greedy: where a repetition's body
+// can match the empty string in more than one way, its model of which empty
+// iterations the automata allow is coarser than the NFA's priority order
+// (for 'b{0,2}(a()()(){2}((b{2,})?|[ab]+)+(b|[ab]?){1,2})b{2,3}' on 'abbb'
+// both NFA matchers end the inner loop with the preferred empty iteration,
+// as a backtracking matcher would, and the reference takes '[ab]+').
+TEST(TrieRandom, LeftmostAgreesWithLeftmostNfa)
+{
+    world_stats_t st;
+    check_world(LEFTMOST_TRIE, {LEFTMOST_NFA}, ref_use_t::NONE,
+                random_patterns(77, 2000), random_subjects(78, 40), st);
+    EXPECT_GT(st.matches, st.patterns * 10);
+}
+
+TEST(TrieRandom, PosixAgreesWithPosixNfaAndReference)
+{
+    world_stats_t st;
+    check_world(POSIX_TRIE, {POSIX_TRIE_GTOP, POSIX_NFA, POSIX_NFA_GTOP},
+                ref_use_t::POSIX, random_patterns(77, 2000), random_subjects(78, 40), st);
+    EXPECT_GT(st.by_reference, st.patterns / 2);
+    EXPECT_GT(st.matches, st.patterns * 10);
 }
 
 } // namespace
