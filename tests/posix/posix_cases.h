@@ -1,0 +1,81 @@
+// Cases of the POSIX policy shared by the tests of the POSIX NFA matcher.
+//
+// Expected submatches are those the POSIX rules give (each subexpression,
+// outer before inner and left to right, takes the longest match it can):
+// the rows that name the longest-match and group-order rules, the rows of
+// the conformance table that the library's documentation gives, and rows
+// for the conventions of every NFA matcher, each checked against the
+// brute-force reference. They are written in the text form of the
+// conformance tables: groups separated by commas, "(?,?)" for a group that
+// did not take part, and for a repeated group every iteration's pair, of
+// which regexec reports the last.
+#ifndef TARVO_TESTS_POSIX_POSIX_CASES_H
+#define TARVO_TESTS_POSIX_POSIX_CASES_H
+
+namespace tarvo {
+namespace test {
+
+struct sub_case_t {
+    const char *re;
+    const char *subject;
+    const char *expect;  // nullptr: no match
+};
+
+constexpr sub_case_t POSIX_CASES[] = {
+    // The longest overall match comes first, then the groups in order.
+    {"(a|ab)(c|bcd)", "abcd", "(0,4),(0,1),(1,4)"},
+    {"(a|ab)((c|bcd)(d*))", "abcd", "(0,4),(0,2),(2,4),(2,3),(3,4)"},
+    {"((a|ab)(c|bcd))(d*)", "abcd", "(0,4),(0,4),(0,1),(1,4),(4,4)"},
+    {"(a*)(b|abc)", "abc", "(0,3),(0,0),(0,3)"},
+    {"(a|ab)(c|bcd)(d*)", "abcd", "(0,4),(0,2),(2,3),(3,4)"},
+    {"(a+(c+))|(b+(d+))", "ac", "(0,2),(0,2),(1,2),(?,?),(?,?)"},
+    {"(aaaa|aaa|a)+", "aaaaaaaaaa", "(0,10),(0,4)(4,8)(8,9)(9,10)"},
+    {"(a|aa)*", "", "(0,0),(?,?)"},
+    {"(a|aa)*", "aaa", "(0,3),(0,2)(2,3)"},
+    {"(.|..)(.*)", "ab", "(0,2),(0,2),(2,2)"},
+    {"((a)|(b))*", "ab", "(0,2),(0,1)(1,2),(0,1)(?,?),(?,?)(1,2)"},
+    {"(a)|(a)", "a", "(0,1),(0,1),(?,?)"},
+    {"(a*)*(x)", "axa", "(0,2),(0,1),(1,2)"},
+    {"[]-]*", "]-", "(0,2)"},
+    {"[a]", "b", nullptr},
+    {"(y){1,2}y", "y", nullptr},
+    {"X(.?){8,8}Y", "X1234567Y", "(0,9),(1,2)(2,3)(3,4)(4,5)(5,6)(6,7)(7,8)(8,8)"},
+
+    // Conventions of every NFA matcher.
+    {"a*", "", "(0,0)"},
+    {"a", "", nullptr},
+    {"(a|ab)", "abzzz", "(0,2),(0,2)"},  // the closure empties; the last match stands
+    {"a*", "aab", "(0,2)"},
+    {"b", "ab", nullptr},                 // anchored at offset 0
+    {"(\xe9)\xff", "\xe9\xff", "(0,2),(0,1)"},
+    {"[\x80-\xff]+", "\x80\xc3\xa9\xff", "(0,4)"},
+    {"((a))", "a", "(0,1),(0,1),(0,1)"},
+    {"(a)|b", "b", "(0,1),(?,?)"},
+    {"(a)|b(c)?", "bd", "(0,1),(?,?),(?,?)"},
+
+    // Repetitions and empty iterations.
+    {"(a*)+", "aa", "(0,2),(0,2)"},
+    {"(a*)*", "b", "(0,0),(0,0)"},
+    {"(a|b)*c", "abac", "(0,4),(2,3)"},
+    {"(ab|a)(bc|c)?", "abc", "(0,3),(0,2),(2,3)"},
+    {"(a?)((ab)?)(b?)", "ab", "(0,2),(0,1),(1,1),(?,?),(1,2)"},
+    {"((a?)(ab)?)(b?)", "ab", "(0,2),(0,2),(0,0),(0,2),(2,2)"},
+    {"(a{0,2})(a{0,2})", "aaa", "(0,3),(0,2),(2,3)"},
+};
+
+// Run only when the table is filled by the walk: the pairwise method makes
+// these too slow for a quick test.
+constexpr sub_case_t WALK_ONLY_CASES[] = {
+    {"((a?){1,1000})*", "aaaa", "(0,4),(0,4),(3,4)"},
+    {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "",
+     "(0,0),(0,0),(0,0),(0,0),(0,0),(?,?),(0,0),(0,0)"},
+    {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "aaa",
+     "(0,3),(0,3),(0,3),(0,3),(0,3),(?,?),(0,3),(2,3)"},
+    {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "aaaaa",
+     "(0,5),(0,5),(0,5),(0,5),(0,5),(?,?),(0,5),(4,5)"},
+};
+
+} // namespace test
+} // namespace tarvo
+
+#endif // TARVO_TESTS_POSIX_POSIX_CASES_H
