@@ -49,6 +49,8 @@ bool matcher_available(int cflags)
     // REG_TRIE would give the Kuklewicz matcher a trie context.
     if ((cflags & REG_KUKLEWICZ) && !(cflags & (REG_BACKWARD | REG_TRIE))) return true;
     if ((cflags & REG_TRIE) && !(cflags & (REG_BACKWARD | REG_KUKLEWICZ))) return true;
+    // The backward matcher works on the POSIX context only.
+    if ((cflags & REG_BACKWARD) && !(cflags & (REG_KUKLEWICZ | REG_TRIE))) return true;
     return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 

@@ -7,6 +7,7 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/nfa/regexec_nfa_backward.h"
 #include "lib/nfa/regexec_nfa_kuklewicz.h"
 #include "lib/nfa/regexec_nfa_posix.h"
 #include "lib/nfa/regexec_nfa_trie.h"
@@ -24,6 +25,9 @@ int regexec(const regex_t *preg, const char *string, size_t nmatch,
                 return regexec_nfa_leftmost_trie(preg, string, nmatch, pmatch, eflags);
             }
             return regexec_nfa_leftmost(preg, string, nmatch, pmatch, eflags);
+        }
+        if (flags & REG_BACKWARD) {
+            return regexec_nfa_posix_backward(preg, string, nmatch, pmatch, eflags);
         }
         if (!(flags & REG_BACKWARD) && (flags & REG_KUKLEWICZ)) {
             return regexec_nfa_posix_kuklewicz(preg, string, nmatch, pmatch, eflags);
