@@ -228,6 +228,21 @@ TEST(LeftmostTrie, PriorityOrder)
     for (const sub_case_t &c : LEFTMOST_RULE_ROWS) check_case(LEFTMOST_TRIE, c);
 }
 
+TEST(TrieFlags, FlagsThatChangeNothingHereAreAccepted)
+{
+    // REG_NAIVEPREC steers only the table-based POSIX matcher, REG_GTOP
+    // only POSIX closures; REG_SUBHIST and REG_TSTRING mark how a record
+    // will be queried.
+    for (int extra : {NAIVEPREC, SUBHIST, TSTRING}) {
+        SCOPED_TRACE(extra);
+        check_case(POSIX_TRIE | extra, {"(a|ab)(c|bcd)(d*)", "abcd", "(0,4),(0,2),(2,3),(3,4)"});
+    }
+    for (int extra : {GTOP, NAIVEPREC, SUBHIST, TSTRING}) {
+        SCOPED_TRACE(extra);
+        check_case(LEFTMOST_TRIE | extra, {"(a|ab)(c|bcd)(d*)", "abcd", "(0,4),(0,1),(1,4),(4,4)"});
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Both policies
 
