@@ -369,6 +369,24 @@ TEST_P(KuklewiczNfa, LongSubjectsAndManyGroups)
     }
 }
 
+// The context regcomp builds follows REG_TRIE before REG_KUKLEWICZ, and
+// regexec picks the backward matcher before the Kuklewicz one: with either
+// flag added, matcher and context would not fit, so regcomp refuses.
+TEST(KuklewiczDeathTest, FlagsWhoseContextDoesNotFitAreRefused)
+{
+    const struct { int flags; const char *text; } rows[] = {
+        {NFA | KUKLEWICZ | TRIE, "tarvo: error: no matcher is available for flags 0x1140\n"},
+        {NFA | KUKLEWICZ | TRIE | GTOP,
+         "tarvo: error: no matcher is available for flags 0x1340\n"},
+        {NFA | KUKLEWICZ | BACKWARD, "tarvo: error: no matcher is available for flags 0x1840\n"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.flags);
+        EXPECT_EXIT(compile_only("(a|ab)(c|bcd)", r.flags), testing::ExitedWithCode(1),
+                    testing::Eq(std::string(r.text)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Flags, KuklewiczNfa,
     testing::Values(NFA | KUKLEWICZ, NFA | KUKLEWICZ | GTOP),
     [](const testing::TestParamInfo<int> &p) {
