@@ -25,14 +25,15 @@
 //
 // Invariant: between steps no NFA state is marked as being in the closure,
 // and every state's `status`, `next_arc` and `active` are 0.
-// Cost per step: the closure, with up to ntags / 2 rank comparisons and two
-// history walks per meeting of paths, plus ntags / 2 sorts of the surviving
-// configurations (O(n log n) comparisons each) and O(ntags) per moving
-// configuration for its offset row.
+// Cost per step: the closure, where a meeting of paths costs up to
+// ntags / 2 rank comparisons and as many pairs of history walks; then
+// ntags / 2 sorts of the n surviving configurations, O(n log n) comparisons
+// each, every one walking the step's history; and O(ntags) per moving
+// configuration for its offset row. Expressions with many groups whose tags
+// all fall into one step are the expensive case.
 
 #include "lib/nfa/regexec_nfa_kuklewicz.h"
 
-#include <assert.h>
 #include <algorithm>
 #include <utility>
 #include <vector>
