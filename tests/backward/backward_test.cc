@@ -305,10 +305,13 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     EXPECT_NE(pa[1], pa[2]);
     EXPECT_NE(pa[0], pa[2]);
 
+    // offsets4 and offsets5 are wholly written by every match; of offsets6
+    // only the rows that a step continues are, so it is left out.
     auto snapshot = [](const compiled_t *re) {
         std::vector<int64_t> v;
         const size_t n = position_array_size(re);
-        for (const int64_t *p : position_arrays(re)) v.insert(v.end(), p, p + n);
+        const std::vector<const int64_t*> arrays = position_arrays(re);
+        for (size_t i = 0; i < 2; ++i) v.insert(v.end(), arrays[i], arrays[i] + n);
         return v;
     };
     auto expect_match = [](const compiled_t *re, const char *subject, const char *text) {
