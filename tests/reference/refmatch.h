@@ -17,8 +17,9 @@
 // Iterations that match the empty string are restricted as the library's
 // automata restrict them: an iteration beyond the minimum of a repetition
 // must be non-empty, except under leftmost-greedy in a bounded repetition,
-// whose optional copies are distinct states and may all match empty; and an
-// empty iteration of an unbounded repetition is its last one.
+// whose optional copies are distinct states and may all match empty; and in
+// an unbounded repetition, an empty pass through the body that all
+// iterations from the minimum on share ends the repetition.
 //
 // Group histories follow the library's tag semantics: a group records a pair
 // each time it matches, and records "(?,?)" when its alternative is not taken
