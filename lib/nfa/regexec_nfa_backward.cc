@@ -16,18 +16,24 @@
 //    rightmost one (written at the first occurrence only); an occurrence as a
 //    negative tag counts as -1, and -2 means not met yet. When two paths meet
 //    in a state with more than one incoming arc, the closing tags are
-//    compared in tag order on their leftmost positions: at the first one
-//    that differs, the path on which it lies further right wins, and a path
-//    that has not met it yet loses nothing. The final state's configuration
-//    at offset 0 gives the result: the rightmost occurrence of every tag,
-//    which is the tag's value in the last iteration.
+//    compared in tag order on their leftmost occurrences: at the first one
+//    that differs, the new path wins if the one already in the closure met
+//    the tag further left (absent counts as leftmost of all); one that has
+//    not met it yet is kept, and so is the first arrival when no closing tag
+//    differs. The final state's configuration at offset 0 gives the result:
+//    the rightmost occurrence of every tag, which is the tag's value in the
+//    last iteration.
 //
 // The closure of the backward pass follows either the Goldberg-Radzik
 // schedule (GOR1: a depth-first topological pass, then a linear pass that
 // rescans states whose configuration improved) or, with REG_GTOP, a priority
 // queue that takes states in decreasing post-order number. Both restore
 // every state's `status` and `active` before they return; the step and end
-// walks restore `closure_pos` and `next_arc`.
+// walks restore `closure_pos` and `next_arc`. Since a tie keeps the first
+// arrival, the two schedules can report different parses where two paths
+// differ only in what the comparison does not look at, such as an extra
+// empty iteration of a counted group, which repeats the group's last closing
+// position and marks its inner groups absent.
 //
 // The position-pair arrays belong to the record's simulation context, so
 // backward matches on different records never share state:
