@@ -118,19 +118,42 @@ TEST_P(Backward, ConformanceRows)
     for (const sub_case_t &c : TABLE_ROWS) check_case(GetParam(), c);
 }
 
-// Rows that the GTOP closure order gets right and GOR1 does not: the two
-// schedules visit states in different orders, and the backward comparison
-// of closing-tag positions is not a total order on such paths.
+// Rows where two parses of the match tie under the backward comparison (an
+// extra empty iteration, or iterations that end at the same closing
+// positions), so the first arrival wins and the result depends on the
+// closure's schedule: the topological order meets the POSIX parse first,
+// the depth-first order does not.
 const sub_case_t GTOP_ONLY_ROWS[] = {
     {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "aaa",
      "(0,3),(0,3),(0,3),(0,3),(0,3),(?,?),(0,3),(2,3)"},
     {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "aaaaa",
      "(0,5),(0,5),(0,5),(0,5),(0,5),(?,?),(0,5),(4,5)"},
+    {"((a?|a?(a?a?)((())+)+))*", "aaaaaa",
+     "(0,6),(0,3)(3,6),(0,3)(3,6),(1,3)(4,6),(3,3)(6,6),(3,3)(6,6),(3,3)(6,6)"},
+    {"((a?)|(b?)){2,3}", "ab", "(0,2),(0,1)(1,2),(0,1)(?,?),(?,?)(1,2)"},
+    {"(a|aa){1,3}", "aaaa", "(0,4),(0,2)(2,4)"},
+    {"((b{2}){0,2}){0,2}", "bb", "(0,2),(0,2),(0,2)"},
 };
 
 TEST(BackwardGtop, RowsThatNeedTheTopologicalOrder)
 {
     for (const sub_case_t &c : GTOP_ONLY_ROWS) check_case(BACKWARD_GTOP, c);
+}
+
+// And rows where the depth-first order meets the POSIX parse first and the
+// topological order does not.
+const sub_case_t GOR1_ONLY_ROWS[] = {
+    {"(((((a){3,3}a?|a?)){0,4})?)*", repeat("a", 10),
+     "(0,10),(0,10),(0,10),(0,4)(4,8)(8,9)(9,10),(0,4)(4,8)(8,9)(9,10),"
+     "(0,1)(1,2)(2,3)(4,5)(5,6)(6,7)(?,?)(?,?)"},
+    {"(((((a){3,4}|a?)){1,4}|((a)+(a|())){1,2}))*", repeat("a", 10),
+     "(0,10),(0,10),(0,10),(0,4)(4,8)(8,9)(9,10),(0,4)(4,8)(8,9)(9,10),"
+     "(0,1)(1,2)(2,3)(3,4)(4,5)(5,6)(6,7)(7,8)(?,?)(?,?),(?,?),(?,?),(?,?),(?,?)"},
+};
+
+TEST(BackwardGor1, RowsThatNeedTheDepthFirstOrder)
+{
+    for (const sub_case_t &c : GOR1_ONLY_ROWS) check_case(BACKWARD_GOR1, c);
 }
 
 // POSIX disambiguation: the overall match first, then each subexpression in
