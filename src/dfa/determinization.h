@@ -1,0 +1,277 @@
+#ifndef TARVO_SRC_DFA_DETERMINIZATION_H
+#define TARVO_SRC_DFA_DETERMINIZATION_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/dfa/dfa.h"
+#include "src/dfa/tcmd.h"
+#include "src/nfa/conf.h"
+#include "src/nfa/lhistory.h"
+#include "src/nfa/nfa.h"
+#include "src/nfa/phistory.h"
+#include "src/re/tag.h"
+#include "src/util/lookup.h"
+#include "src/util/slab_allocator.h"
+
+namespace tarvo {
+
+struct opt_t;
+class Msg;
+
+// An item of a determinization closure: an NFA state with the register
+// assignment and the tag histories of the path into it.
+struct clos_t {
+    nfa_state_t *state;
+    uint32_t origin;      // item of the source kernel it was reached from
+    uint32_t versions;    // version vector identifier (tagver_table_t)
+    uint32_t trans_hidx;  // tags applied on the incoming transition
+    uint32_t look_hidx;   // tags met in this closure (lookahead)
+};
+
+// The POSIX closures follow an item's lookahead history, and a successor
+// item carries everything else unchanged.
+inline int32_t conf_hidx(const clos_t &x) { return static_cast<int32_t>(x.look_hidx); }
+
+inline clos_t conf_successor(const clos_t &x, nfa_state_t *state, int32_t hidx)
+{
+    return {state, x.origin, x.versions, x.trans_hidx, static_cast<uint32_t>(hidx)};
+}
+
+// The kernel of a DFA state: its closure items without the transient
+// fields. Stored kernels are exact-size copies in the context's allocator.
+struct kernel_t {
+    size_t size;
+    nfa_state_t **state;
+    uint32_t *look_hidx;
+    int32_t *prectable;  // size x size, POSIX only (null for leftmost)
+    union {
+        uint32_t *versions;    // version vector identifiers
+        stacmd_t *stacmds;     // staDFA: the closure's sorted command list
+    };
+};
+
+// Scratch for building kernels and mapping versions; grown, never shrunk.
+// The version-indexed arrays are centred: valid indices are [-cap, cap].
+struct kernel_buffers_t {
+    size_t maxsize;     // capacity of `kernel` in items
+    kernel_t *kernel;   // the kernel of the current closure
+    int32_t cap;        // 2 * (maxtagver + 1) when last grown
+    int32_t max;        // maxtagver + 1 at the last reservation
+    tagver_t *x2y;      // stored kernel version -> new kernel version
+    tagver_t *y2x;      // new kernel version -> stored kernel version
+    size_t *x2t;        // stored kernel version -> tag
+    uint32_t *indegree; // topsort scratch
+    tcmd_t *backup;     // saved commands of a mapping attempt
+};
+
+// Key of a version created while leaving one origin state: a tag, the
+// version a history tag extends (0 otherwise), and the history whose
+// entries for the tag determine the new value.
+struct newver_t {
+    size_t tag;
+    int32_t base;
+    int32_t hidx;
+};
+
+// Compares histories i and j restricted to `tag`: -1, 0 or 1 for i against
+// j. Equal when they hold the same sequence of set/unset entries for the tag,
+// newest first; a negative entry orders before a positive one, and a
+// history before a longer one that extends it.
+template<typename history_t>
+int32_t compare_tag_histories(const history_t &history, int32_t i, int32_t j, size_t tag)
+{
+    for (;;) {
+        while (i != HIST_ROOT && history.node(i).idx != tag) i = history.node(i).pred;
+        while (j != HIST_ROOT && history.node(j).idx != tag) j = history.node(j).pred;
+        if (i == j) return 0;  // both at the root, or a shared node
+        if (i == HIST_ROOT) return -1;
+        if (j == HIST_ROOT) return 1;
+        const bool ni = history.node(i).neg != 0, nj = history.node(j).neg != 0;
+        if (ni && !nj) return -1;
+        if (nj && !ni) return 1;
+        i = history.node(i).pred;
+        j = history.node(j).pred;
+    }
+}
+
+// Order of newver_t keys: tag, base, then the tag's history entries.
+// Comparisons of histories are memoised per tag.
+template<typename history_t>
+struct newver_cmp_t {
+    const history_t &history;
+    std::vector<std::map<uint64_t, int>> &history_cache;
+
+    newver_cmp_t(const history_t &h, std::vector<std::map<uint64_t, int>> &c)
+        : history(h), history_cache(c) {}
+
+    bool operator()(const newver_t &x, const newver_t &y) const
+    {
+        if (x.tag != y.tag) return x.tag < y.tag;
+        if (x.base != y.base) return x.base < y.base;
+        if (x.hidx == y.hidx) return false;
+
+        const int32_t i = std::min(x.hidx, y.hidx), j = std::max(x.hidx, y.hidx);
+        const uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(j))
+            | (static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32);
+        std::map<uint64_t, int> &cache = history_cache[x.tag];
+        int r;
+        const auto c = cache.find(key);
+        if (c != cache.end()) {
+            r = c->second;
+        } else {
+            r = compare_tag_histories(history, i, j, x.tag);
+            cache.insert(std::make_pair(key, r));
+        }
+        return x.hidx == i ? r == -1 : r == 1;
+    }
+};
+
+// Record of the precedence table walk's leaf stack: closure item, its
+// origin, the history node it last came up through, the minimum tag height.
+struct determ_leaf_t {
+    uint32_t k;
+    uint32_t origin;
+    int32_t subtree;
+    int32_t height;
+};
+
+// Working state of one determinization (or of the registerless DFA, which
+// keeps it for its lifetime), over the tag history of the policy:
+// phistory_t for POSIX, lhistory_t for leftmost-greedy.
+//
+// The history only grows: kernels keep lookahead history indices, so nodes
+// of earlier closures stay valid. Kernels, kernel buffers and staDFA
+// commands live in `allocator` and die with the context.
+template<typename history_t>
+struct determ_context_t {
+    typedef history_t history_type;
+
+    const opt_t *opts;
+    Msg &msg;
+    const std::string &condname;
+    const nfa_t &nfa;
+    dfa_t &dfa;
+
+    slab_allocator_t<1048576, 8> allocator;
+    uint32_t origin;     // state whose transitions are built, dfa_t::NIL at first
+    uint32_t target;     // result of the last state lookup
+    uint32_t symbol;     // symbol class being processed
+    tcmd_t *actions;     // commands of the current transition
+
+    tagver_table_t version_table;
+    history_t history;
+    lookup_t<const kernel_t *> kernels;  // index = DFA state number
+    kernel_buffers_t buffers;
+
+    std::vector<std::map<uint64_t, int>> history_cache;  // per tag
+    std::map<newver_t, int32_t, newver_cmp_t<history_t>> new_versions;
+
+    std::vector<tag_info_t> look_tags_x;
+    std::vector<tag_info_t> look_tags_y;
+    std::vector<tag_info_t> look_tags_tmp;
+    std::vector<uint32_t> tag_counts;
+
+    stacmd_t *sta_commands;
+    std::map<std::pair<size_t, int32_t>, int32_t> sta_versions;
+
+    std::vector<clos_t> reach;
+    std::vector<clos_t> closure;
+    std::vector<nfa_state_t *> topsort_stack;  // GOR1
+    std::vector<nfa_state_t *> linear_stack;   // GOR1
+    gtop_queue_t gtop_queue;                   // GTOP
+
+    int32_t *new_prectable;        // ncores x ncores, POSIX only
+    const int32_t *old_prectable;  // of the origin kernel, not owned
+    size_t old_prectable_dim;
+    determ_leaf_t *leaf_stack;     // ncores, POSIX only
+    std::vector<uint32_t> sorted_confs;
+    std::vector<uint32_t> leaf_counts;
+    std::vector<int32_t> dfs_stack;
+
+    determ_context_t(const opt_t *opts, Msg &msg, const std::string &condname,
+                     const nfa_t &nfa, dfa_t &dfa);
+    ~determ_context_t();
+    determ_context_t(const determ_context_t &) = delete;
+    determ_context_t &operator=(const determ_context_t &) = delete;
+};
+
+typedef determ_context_t<phistory_t> pdetctx_t;
+typedef determ_context_t<lhistory_t> ldetctx_t;
+
+// Builds the tagged DFA of `nfa` into `dfa` (POSIX or leftmost-greedy
+// disambiguation by the option posix_semantics).
+void determinization(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts, Msg &msg,
+                     const std::string &condname);
+
+// Initial version vectors and final registers; returns the identifier of
+// the initial vector [1 .. ntags].
+template<typename ctx_t> uint32_t init_tag_versions(ctx_t &ctx);
+
+// Fills `reach` with the items of kernel `origin` that move on class k.
+template<typename ctx_t> void reach_on_symbol(ctx_t &ctx, uint32_t k);
+
+// Successor of a range state on `symbol`, or null.
+nfa_state_t *transition(nfa_state_t *state, uint32_t symbol);
+
+// The closure of `reach` into `closure`, with versions and commands (or
+// staDFA commands) of the transition in `actions` (or `sta_commands`).
+template<typename ctx_t> void tagged_epsilon_closure(ctx_t &ctx);
+
+// The closure proper: epsilon moves, pruning, order, precedence table.
+template<typename ctx_t> void closure(ctx_t &ctx);
+void closure_posix(pdetctx_t &ctx);
+void closure_leftmost(ldetctx_t &ctx);
+template<typename ctx_t> void prune(ctx_t &ctx);
+
+// POSIX closure order: by rule, then by NFA state.
+bool cmpby_rule_state(const clos_t &x, const clos_t &y);
+
+// Finds or adds the state of `closure` and records the transition.
+template<typename ctx_t> void find_state(ctx_t &ctx);
+
+// Finds or adds the kernel of `closure`; sets `target`. Returns true when
+// a new kernel was added.
+template<typename ctx_t, bool stadfa, bool regless> bool do_find_state(ctx_t &ctx);
+
+// Identity of kernels (versions, or staDFA command lists).
+template<typename ctx_t, bool stadfa>
+struct kernel_eq_t {
+    ctx_t &ctx;
+    explicit kernel_eq_t(ctx_t &ctx) : ctx(ctx) {}
+    bool operator()(const kernel_t *x, const kernel_t *y) const;
+};
+
+// Equality up to a one-to-one renaming of versions. Without `regless` a
+// success rewrites `actions` into the stored kernel's registers, with the
+// copies the renaming needs.
+template<typename ctx_t, bool regless>
+struct kernel_map_t {
+    ctx_t &ctx;
+    explicit kernel_map_t(ctx_t &ctx) : ctx(ctx) {}
+    bool operator()(const kernel_t *x, const kernel_t *y) const;
+};
+
+// Lookahead histories of x and y hold, item by item and tag by tag, the
+// same entries in the same order.
+template<typename ctx_t>
+bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y);
+
+// Stable counting sort of v by tag index; scratch receives v's old storage.
+void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
+                  std::vector<uint32_t> &counts);
+
+// The staDFA register of (tag, NFA state), allocated on first use.
+template<typename ctx_t> tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state);
+
+// Grows the kernel buffers for the current closure and `maxtagver`.
+template<typename ctx_t> void reserve_buffers(ctx_t &ctx);
+
+} // namespace tarvo
+
+#endif // TARVO_SRC_DFA_DETERMINIZATION_H

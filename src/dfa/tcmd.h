@@ -1,0 +1,150 @@
+#ifndef TARVO_SRC_DFA_TCMD_H
+#define TARVO_SRC_DFA_TCMD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "src/util/lookup.h"
+#include "src/util/slab_allocator.h"
+
+namespace tarvo {
+
+// A tag version names one register of a tagged DFA. For N tags, versions 1
+// to N are the initial ones (tag i starts in version i + 1); determinization
+// allocates more upwards. 0 is no version. Inside version vectors a version
+// may be stored negated: -v is register v when the tag's last assignment
+// gave it no value. Commands always name registers by positive numbers.
+typedef int32_t tagver_t;
+
+// History elements: the tag takes the current position, or has no value.
+constexpr tagver_t TAGVER_CURSOR = 0x7FFFFFFF;
+constexpr tagver_t TAGVER_BOTTOM = INT32_MIN;
+
+// One tag command. The kind is told by the fields:
+//   copy  rhs != 0, history = [0]             lhs := rhs
+//   set   rhs == 0, history = [v, 0]          lhs := position (v is
+//                                             TAGVER_CURSOR) or no value
+//                                             (v is TAGVER_BOTTOM)
+//   add   rhs != 0, history = [h1 .. hk, 0]   lhs := rhs extended by hk .. h1
+//                                             (h1 is the newest)
+// The history is stored inline past the end of the record, so a command is
+// always made by a pool and never copied by value. Lists are singly linked
+// through `next` and built by prepending.
+struct tcmd_t {
+    tcmd_t *next;
+    tagver_t lhs;
+    tagver_t rhs;
+    tagver_t history[1];
+
+    static bool is_copy(const tcmd_t *x) { return x->rhs != 0 && x->history[0] == 0; }
+    static bool is_set(const tcmd_t *x) { return x->rhs == 0; }
+    static bool is_add(const tcmd_t *x) { return x->rhs != 0 && x->history[0] != 0; }
+
+    // Same lhs, rhs and history (`next` is not compared).
+    static bool equal(const tcmd_t &x, const tcmd_t &y);
+    // The zero-terminated arrays hold the same elements.
+    static bool equal_history(const tagver_t *h, const tagver_t *g);
+
+    // Orders the segment from *phead up to (not including) `end` so that a
+    // command reading version v runs before any command that overwrites v.
+    // `indegree` is scratch indexed by version, large enough for every lhs
+    // and rhs of the segment. Returns null when the whole segment is
+    // ordered, or the link that points to the first command on a cycle of
+    // copies (the rest of the segment is then linked after the ordered
+    // part, in its old order); self-copies alone are not a cycle.
+    static tcmd_t **topsort(tcmd_t **phead, tcmd_t *end, uint32_t *indegree);
+};
+
+// Allocator and hash-consing table of tag commands of one DFA.
+//
+// Commands live as long as the pool: nothing is freed one by one, so
+// candidate lists can be built and dropped freely. Inserted lists are
+// identified by their index; the empty list is always identifier 0.
+// Identifiers are hash-consed: equal lists have equal identifiers.
+class tcpool_t {
+    slab_allocator_t<4096, 8> alc;
+    lookup_t<const tcmd_t *> index;
+
+    tcmd_t *make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist);
+
+public:
+    tcpool_t();
+    tcpool_t(const tcpool_t &) = delete;
+    tcpool_t &operator=(const tcpool_t &) = delete;
+
+    tcmd_t *make_copy(tcmd_t *next, tagver_t lhs, tagver_t rhs);
+    tcmd_t *make_set(tcmd_t *next, tagver_t lhs, tagver_t v);
+    // An add command whose history holds, newest first, the entries for
+    // `tag` on the path from node `hidx` of `history` back to the root:
+    // TAGVER_BOTTOM for a negative entry, TAGVER_CURSOR otherwise. Without
+    // such entries the result is a copy command.
+    template<typename history_t>
+    tcmd_t *make_add(tcmd_t *next, tagver_t lhs, tagver_t rhs,
+                     const history_t &history, int32_t hidx, size_t tag);
+    // A command with a copy of the zero-terminated `history`.
+    tcmd_t *copy_add(tcmd_t *next, tagver_t lhs, tagver_t rhs, const tagver_t *history);
+
+    // Identifier of the list (stored by pointer: never change it afterwards).
+    uint32_t insert(const tcmd_t *cmd);
+    const tcmd_t *operator[](uint32_t id) const { return index[id]; }
+};
+
+// Hash-consing table of version vectors (one version per tag).
+//
+// Vectors are private heap copies, never modified after insertion, so two
+// closure items have the same tag-to-version assignment exactly when their
+// identifiers are equal.
+class tagver_table_t {
+    lookup_t<const tagver_t *> lookup;
+
+public:
+    const size_t ntags;
+    tagver_t *buffer;  // scratch of ntags versions for callers
+
+    explicit tagver_table_t(size_t ntags);
+    ~tagver_table_t();
+    tagver_table_t(const tagver_table_t &) = delete;
+    tagver_table_t &operator=(const tagver_table_t &) = delete;
+
+    // Identifier of the vector of ntags versions at `ver` (copied if new).
+    uint32_t insert(const tagver_t *ver);
+    // Identifier of [v, v, ..., v].
+    uint32_t insert_const(tagver_t v);
+    // Identifier of [first, first + 1, ..., first + ntags - 1].
+    uint32_t insert_succ(tagver_t first);
+    const tagver_t *operator[](uint32_t id) const { return lookup[id]; }
+    uint32_t size() const { return lookup.size(); }
+};
+
+// One staDFA command: what happens to tag `tag` of NFA state `lhs` (or, for
+// ACCEPT, to the final value of the tag).
+//   STORE     on this transition, tag of state lhs := history `hist` applied
+//             to the value kept for state rhs (the state the path came from)
+//   ACCEPT    the final value of the tag is the value kept for state rhs,
+//             with `hist` applied on top when not 0; lhs is -1
+//   TRANSFER  the value of the tag kept for state rhs moves to state lhs
+// NFA states are numbered by their index in the NFA's state array; -1 is
+// none. `hist` 0 is the empty history.
+struct stacmd_t {
+    enum kind_t : uint32_t { STORE = 0, ACCEPT = 1, TRANSFER = 2 };
+
+    stacmd_t *next;
+    size_t tag;
+    kind_t kind;
+    int32_t lhs;
+    int32_t rhs;
+    int32_t hist;
+};
+
+// A new command prepended to `next`, from the determinization context's
+// allocator (it lives as long as the context).
+stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
+                      stacmd_t *next, size_t tag, int32_t lhs, int32_t rhs, int32_t hist);
+
+// Sorts the list in place by (kind, tag, lhs, rhs, hist), swapping payloads
+// and keeping links, so equal command sets give element-wise equal lists.
+void sort_stacmd(stacmd_t *list);
+
+} // namespace tarvo
+
+#endif // TARVO_SRC_DFA_TCMD_H
