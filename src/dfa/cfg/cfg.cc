@@ -1,0 +1,245 @@
+// Control-flow graph of a tagged DFA's command lists.
+//
+// Every command list of the DFA (initial, per state, per transition, final,
+// fallback) becomes a basic block.  The successors of a block are the lists
+// that can run next: from the DFA state where the block leaves the matcher,
+// every transition that carries commands is a successor, a transition without
+// commands is followed to its target state, and the final commands of every
+// state passed are a successor, since the input may end there.  A state with
+// state commands stops the walk: its state block runs before anything else
+// the state does.
+//
+// Invariant: the visit marks are compared with a counter that increases with
+// every walk, so they never need clearing; each state, transition and final
+// part is entered at most once per walk, which bounds the worklist by the
+// number of states.
+// Cost: one walk per block, each O(states * classes) at worst.
+
+#include "src/dfa/cfg/cfg.h"
+
+#include <assert.h>
+#include <vector>
+
+#include "src/dfa/dfa.h"
+#include "src/dfa/tcmd.h"
+#include "src/re/rule.h"
+
+namespace tarvo {
+
+namespace {
+
+// Scratch of the graph construction.  Block number 0 (the root) doubles as
+// "no block", since the root is never anyone's state, transition or final
+// block.
+struct cfg_context_t {
+    const dfa_t &dfa;
+    size_t nstates;
+    size_t nchars;
+    std::vector<uint32_t> state2bb;   // per state
+    std::vector<uint32_t> trans2bb;   // per (state, class), state-major
+    std::vector<uint32_t> final2bb;   // per state
+    std::vector<uint32_t> fback2bb;   // per state
+    std::vector<uint32_t> state_mark; // per state
+    std::vector<uint32_t> trans_mark; // per (state, class)
+    std::vector<uint32_t> final_mark; // per state
+    uint32_t visit;
+    std::vector<size_t> worklist;
+    std::vector<uint32_t> succs;
+
+    explicit cfg_context_t(const dfa_t &dfa);
+    void successors(size_t x, bool include_self);
+    void fallback_successors(size_t x);
+};
+
+cfg_context_t::cfg_context_t(const dfa_t &dfa)
+    : dfa(dfa), nstates(dfa.states.size()), nchars(dfa.nchars)
+    , state2bb(nstates, 0), trans2bb(nstates * nchars, 0)
+    , final2bb(nstates, 0), fback2bb(nstates, 0)
+    , state_mark(nstates, 0), trans_mark(nstates * nchars, 0), final_mark(nstates, 0)
+    , visit(0), worklist(), succs()
+{
+    worklist.reserve(nstates);
+}
+
+// Blocks that can run right after the matcher arrives in state x.  With
+// include_self the arrival itself counts: x's own state block, if any, is the
+// only successor.  Without it (the successors of x's state block) the walk
+// starts inside x, and x's state block is a successor again only if the walk
+// comes back to x along command-free transitions.
+void cfg_context_t::successors(size_t x, bool include_self)
+{
+    ++visit;
+    succs.clear();
+
+    if (include_self) {
+        state_mark[x] = visit;
+        if (state2bb[x] != 0) {
+            succs.push_back(state2bb[x]);
+            return;
+        }
+    }
+
+    worklist.push_back(x);
+    while (!worklist.empty()) {
+        const size_t q = worklist.back();
+        worklist.pop_back();
+        const dfa_state_t *s = dfa.states[q];
+
+        for (size_t k = 0; k < nchars; ++k) {
+            const size_t qk = q * nchars + k;
+            if (trans_mark[qk] == visit) continue;
+            trans_mark[qk] = visit;
+
+            if (trans2bb[qk] != 0) {
+                succs.push_back(trans2bb[qk]);
+                continue;
+            }
+            const size_t t = s->arcs[k];
+            if (t == dfa_t::NIL || state_mark[t] == visit) continue;
+            state_mark[t] = visit;
+            if (state2bb[t] != 0) {
+                succs.push_back(state2bb[t]);
+            } else {
+                assert(worklist.size() < nstates && "state enters the walk once");
+                worklist.push_back(t);
+            }
+        }
+
+        if (final_mark[q] != visit) {
+            final_mark[q] = visit;
+            if (final2bb[q] != 0) succs.push_back(final2bb[q]);
+        }
+    }
+}
+
+// Blocks that can run after fallback commands of state x: the transition and
+// state blocks met on the way from x into states where the input can stop
+// without a match (and from which the matcher falls back to x's rule).
+void cfg_context_t::fallback_successors(size_t x)
+{
+    ++visit;
+    succs.clear();
+
+    state_mark[x] = visit;
+    worklist.push_back(x);
+    while (!worklist.empty()) {
+        const size_t q = worklist.back();
+        worklist.pop_back();
+        const dfa_state_t *s = dfa.states[q];
+
+        for (size_t k = 0; k < nchars; ++k) {
+            const size_t qk = q * nchars + k;
+            if (trans_mark[qk] == visit) continue;
+            trans_mark[qk] = visit;
+
+            const size_t t = s->arcs[k];
+            if (t == dfa_t::NIL || !dfa.states[t]->falls_through) continue;
+            if (trans2bb[qk] != 0) {
+                succs.push_back(trans2bb[qk]);
+                continue;
+            }
+            if (state_mark[t] == visit) continue;
+            state_mark[t] = visit;
+            if (state2bb[t] != 0) {
+                succs.push_back(state2bb[t]);
+            } else {
+                assert(worklist.size() < nstates && "state enters the walk once");
+                worklist.push_back(t);
+            }
+        }
+    }
+}
+
+} // namespace
+
+cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, const Rule *rule)
+    : succ_begin(nullptr), succ_end(nullptr), cmd(cmd), rule(rule)
+{
+    const size_t n = static_cast<size_t>(succe - succb);
+    succ_begin = new uint32_t[n];
+    succ_end = succ_begin + n;
+    for (size_t i = 0; i < n; ++i) succ_begin[i] = succb[i];
+}
+
+cfg_t::cfg_t(dfa_t &dfa)
+    : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0)
+{
+    cfg_context_t ctx(dfa);
+    const size_t nstates = ctx.nstates;
+    const size_t nchars = ctx.nchars;
+
+    // Number the blocks: root, state, transition, final, fallback.
+    uint32_t nbb = 1;
+    for (size_t i = 0; i < nstates; ++i) {
+        if (dfa.states[i]->state_commands) ctx.state2bb[i] = nbb++;
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        for (size_t k = 0; k < nchars; ++k) {
+            if (s->commands[k]) ctx.trans2bb[i * nchars + k] = nbb++;
+        }
+    }
+    nbb_arc = nbb;
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        if (s->rule != Rule::NONE && s->commands[nchars]) ctx.final2bb[i] = nbb++;
+    }
+    nbb_final = nbb;
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        if (s->needs_fallback && s->commands[nchars]) ctx.fback2bb[i] = nbb++;
+    }
+    nbb_all = nbb;
+
+    // Blocks are placement-constructed in numbering order into raw storage.
+    bblocks = static_cast<cfg_bb_t*>(::operator new(sizeof(cfg_bb_t) * nbb_all));
+    cfg_bb_t *b = bblocks;
+    const std::vector<uint32_t> &ss = ctx.succs;
+
+    if (nstates == 0) {
+        new(b++) cfg_bb_t(nullptr, nullptr, &dfa.init_commands, nullptr);
+        return;
+    }
+
+    ctx.successors(0, true);
+    new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &dfa.init_commands, nullptr);
+
+    for (size_t i = 0; i < nstates; ++i) {
+        dfa_state_t *s = dfa.states[i];
+        if (!s->state_commands) continue;
+        ctx.successors(i, false);
+        new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->state_commands, nullptr);
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        dfa_state_t *s = dfa.states[i];
+        for (size_t k = 0; k < nchars; ++k) {
+            if (!s->commands[k]) continue;
+            ctx.successors(s->arcs[k], true);
+            new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->commands[k], nullptr);
+        }
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        dfa_state_t *s = dfa.states[i];
+        if (s->rule == Rule::NONE || !s->commands[nchars]) continue;
+        new(b++) cfg_bb_t(nullptr, nullptr, &s->commands[nchars], &dfa.rules[s->rule]);
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        dfa_state_t *s = dfa.states[i];
+        if (!s->needs_fallback || !s->commands[nchars]) continue;
+        ctx.fallback_successors(i);
+        const Rule *rule = s->rule == Rule::NONE ? nullptr : &dfa.rules[s->rule];
+        new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->commands[nchars + 1], rule);
+    }
+    assert(b == bblocks + nbb_all);
+}
+
+cfg_t::~cfg_t()
+{
+    for (uint32_t i = 0; i < nbb_all; ++i) {
+        delete[] bblocks[i].succ_begin;
+        bblocks[i].~cfg_bb_t();
+    }
+    ::operator delete(bblocks);
+}
+
+} // namespace tarvo

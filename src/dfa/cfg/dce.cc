@@ -1,0 +1,53 @@
+// Dead-code elimination of tag commands.
+//
+// With the live-out rows of the liveness analysis, each list of a root, state
+// or transition block is walked from its last command to its first, keeping
+// the row of versions live after the current command: a command whose result
+// is not live there is unlinked (its record stays in the pool); a kept
+// command kills its result and makes its source live.  Final and fallback
+// lists produce the match's result and are never pruned.
+//
+// Cost: linear in the number of commands, plus one row copy per block.
+
+#include "src/dfa/cfg/cfg.h"
+
+#include <string.h>
+#include <memory>
+#include <vector>
+
+#include "src/dfa/dfa.h"
+#include "src/dfa/tcmd.h"
+
+namespace tarvo {
+
+tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
+{
+    std::vector<tcmd_t*> cmds;
+    for (tcmd_t *p = cmd; p; p = p->next) cmds.push_back(p);
+
+    // Relink the kept commands back to front.
+    tcmd_t *head = nullptr;
+    for (size_t i = cmds.size(); i > 0; --i) {
+        tcmd_t *p = cmds[i - 1];
+        if (!live[p->lhs]) continue;
+        live[p->lhs] = false;
+        if (p->rhs != 0) live[p->rhs] = true;
+        p->next = head;
+        head = p;
+    }
+    return head;
+}
+
+void cfg_t::dead_code_elimination(cfg_t &cfg, const bool *live)
+{
+    const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
+    std::unique_ptr<bool[]> row_buf(new bool[nver]);
+    bool *row = row_buf.get();
+    for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
+        tcmd_t **cmd = cfg.bblocks[i].cmd;
+        memcpy(row, &live[i * nver], nver * sizeof(bool));
+        *cmd = dce_for_bblock(*cmd, row);
+    }
+}
+
+} // namespace tarvo
