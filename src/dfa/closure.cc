@@ -1,0 +1,367 @@
+// Tagged epsilon closure of determinization.
+//
+// From the items that moved on one symbol class (`reach`) the closure
+// follows every epsilon path and keeps one item per NFA state: for POSIX the
+// path the POSIX rules prefer (GOR1 or GTOP over the history tree, with the
+// origin kernel's precedence table), for leftmost-greedy the first path in
+// priority order (depth first, preferred arc first). The result is pruned
+// to range states and the one final state of the best rule.
+//
+// Then every item that crossed tags on the transition gets a new version
+// vector: a tag crossed through history h gets the version keyed by (tag,
+// base, h's entries for the tag), created once per origin state, so two
+// transitions that set a tag alike share a register. The transition's
+// commands set (or extend) exactly the new versions that some item keeps.
+// In staDFA mode no versions are made: the closure is described by
+// commands per (tag, NFA state) instead.
+//
+// Invariant: between closures every NFA state is out of the closure
+// (`closure_pos` NOT_IN_CLOSURE, `next_arc` 0, `status` and `active` 0).
+// Cost: the closure's epsilon walk plus, per item, one walk of each of its
+// two histories.
+#include "src/dfa/determinization.h"
+
+#include <assert.h>
+#include <algorithm>
+#include <type_traits>
+
+#include "src/dfa/posix_closure.h"
+#include "src/dfa/posix_precedence.h"
+#include "src/msg/msg.h"
+#include "src/options/opt.h"
+#include "src/re/rule.h"
+
+namespace tarvo {
+
+namespace {
+
+// The newest node of history h with tag t, or HIST_ROOT.
+template<typename history_t>
+int32_t newest_node(const history_t &history, int32_t h, size_t t)
+{
+    while (h != HIST_ROOT && history.node(h).idx != t) h = history.node(h).pred;
+    return h;
+}
+
+template<typename ctx_t>
+int32_t state_index(const ctx_t &ctx, const nfa_state_t *s)
+{
+    return static_cast<int32_t>(s - ctx.nfa.states);
+}
+
+// Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
+// met); the tags met are listed in `met`, and their entries must be reset
+// by the caller.
+template<typename history_t>
+void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
+                    std::vector<size_t> &met)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const size_t t = history.node(h).idx;
+        if (newest[t] == HIST_ROOT) {
+            newest[t] = h;
+            met.push_back(t);
+        }
+    }
+}
+
+// Versions of the items that crossed tags, and the transition's commands.
+template<typename ctx_t>
+void new_versions_and_commands(ctx_t &ctx)
+{
+    typedef typename ctx_t::history_type history_t;
+    typedef std::map<newver_t, int32_t, newver_cmp_t<history_t>> newvers_t;
+
+    dfa_t &dfa = ctx.dfa;
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    const history_t &history = ctx.history;
+    tagver_table_t &vtable = ctx.version_table;
+    newvers_t &V = ctx.new_versions;
+    newvers_t L(newver_cmp_t<history_t>(ctx.history, ctx.history_cache));
+
+    std::vector<int32_t> newest(ntags, HIST_ROOT), look(ntags, HIST_ROOT);
+    std::vector<size_t> met, lmet;
+
+    for (clos_t &x : ctx.closure) {
+        const int32_t h = static_cast<int32_t>(x.trans_hidx);
+        if (h == HIST_ROOT) continue;
+
+        met.clear();
+        lmet.clear();
+        collect_newest(history, h, newest, met);
+        collect_newest(history, static_cast<int32_t>(x.look_hidx), look, lmet);
+        std::sort(met.begin(), met.end());
+
+        const tagver_t *X = vtable[x.versions];
+        tagver_t *Y = vtable.buffer;
+        std::copy(X, X + ntags, Y);
+
+        for (size_t t : met) {
+            const newver_t key = {t, tags[t].history ? X[t] : 0, h};
+            const tagver_t next = dfa.maxtagver + 1;
+            const tagver_t cand = history.node(newest[t]).neg ? -next : next;
+            const auto r = V.insert(std::make_pair(key, cand));
+            if (r.second) ++dfa.maxtagver;
+            const tagver_t D = r.first->second;
+            Y[t] = D;
+
+            if (fixed(tags[t])) continue;
+            // A tag that the item's own lookahead sets again is overwritten
+            // on the next transition: its value here is never read.
+            if (tags[t].history || look[t] == HIST_ROOT) {
+                L.insert(std::make_pair(key, D));
+            }
+        }
+
+        for (size_t t : met) newest[t] = HIST_ROOT;
+        for (size_t t : lmet) look[t] = HIST_ROOT;
+
+        x.versions = vtable.insert(Y);
+    }
+
+    tcmd_t *cmd = nullptr;
+    for (const auto &e : L) {
+        const newver_t &key = e.first;
+        const tagver_t lhs = std::abs(e.second);
+        if (tags[key.tag].history) {
+            cmd = dfa.tcpool.make_add(cmd, lhs, std::abs(key.base), history,
+                key.hidx, key.tag);
+        } else {
+            const int32_t n = newest_node(history, key.hidx, key.tag);
+            assert(n != HIST_ROOT);
+            cmd = dfa.tcpool.make_set(cmd, lhs,
+                history.node(n).neg ? TAGVER_BOTTOM : TAGVER_CURSOR);
+        }
+    }
+
+    for (const auto &e : V) {
+        if (tags[e.first.tag].history) dfa.history_versions.insert(std::abs(e.second));
+    }
+
+    ctx.actions = cmd;
+}
+
+// staDFA: commands per (tag, NFA state) instead of versions.
+template<typename ctx_t>
+void stadfa_commands(ctx_t &ctx)
+{
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    const auto &history = ctx.history;
+    auto &alc = ctx.allocator;
+    stacmd_t *S = nullptr;
+
+    if (ctx.origin == dfa_t::NIL) {
+        for (const clos_t &x : ctx.closure) {
+            const int32_t s = state_index(ctx, x.state);
+            for (size_t t = 0; t < ntags; ++t) {
+                if (fixed(tags[t])) continue;
+                S = make_stacmd(alc, stacmd_t::TRANSFER, S, t, s, -1, 0);
+            }
+        }
+    } else {
+        const kernel_t *K = ctx.kernels[ctx.origin];
+        const stacmd_t *P = K->stacmds;
+        for (const clos_t &x : ctx.closure) {
+            const int32_t s = state_index(ctx, x.state);
+            const int32_t o = state_index(ctx, K->state[x.origin]);
+            const int32_t h = static_cast<int32_t>(x.trans_hidx);
+            for (size_t t = 0; t < ntags; ++t) {
+                if (fixed(tags[t]) || newest_node(history, h, t) == HIST_ROOT) continue;
+                S = make_stacmd(alc, stacmd_t::STORE, S, t, s, o, h);
+            }
+            for (const stacmd_t *p = P; p; p = p->next) {
+                if (p->lhs != o || p->kind == stacmd_t::ACCEPT) continue;
+                bool held = false;
+                for (const stacmd_t *q = S; q && !held; q = q->next) {
+                    held = q->tag == p->tag && q->lhs == s;
+                }
+                if (!held) S = make_stacmd(alc, stacmd_t::TRANSFER, S, p->tag, s, o, 0);
+            }
+        }
+    }
+
+    const clos_t *F = nullptr;
+    for (const clos_t &x : ctx.closure) {
+        if (x.state->kind == nfa_state_t::FIN) {
+            F = &x;
+            break;
+        }
+    }
+    if (F) {
+        const int32_t f = state_index(ctx, F->state);
+        const int32_t lh = static_cast<int32_t>(F->look_hidx);
+        stacmd_t *S0 = S;
+        for (size_t t = 0; t < ntags; ++t) {
+            if (fixed(tags[t]) || newest_node(history, lh, t) == HIST_ROOT) continue;
+            S = make_stacmd(alc, stacmd_t::ACCEPT, S, t, -1, f, lh);
+        }
+        stacmd_t *accepts = S;
+        for (const stacmd_t *q = S0; q; q = q->next) {
+            if (q->lhs != f) continue;
+            bool held = false;
+            for (const stacmd_t *a = accepts; a != S0 && !held; a = a->next) {
+                held = a->tag == q->tag;
+            }
+            if (!held) S = make_stacmd(alc, stacmd_t::ACCEPT, S, q->tag, -1, f, 0);
+        }
+    }
+
+    sort_stacmd(S);
+    ctx.sta_commands = S;
+}
+
+} // namespace
+
+bool cmpby_rule_state(const clos_t &x, const clos_t &y)
+{
+    if (x.state->rule != y.state->rule) return x.state->rule < y.state->rule;
+    return x.state < y.state;
+}
+
+void closure_posix(pdetctx_t &ctx)
+{
+    // Nodes of earlier closures stay (kernels refer to them), but with the
+    // root's child list reset the table walk sees only this closure's.
+    phistory_t::node_t &root = ctx.history.nodes[HIST_ROOT];
+    root.last_arc = -1;
+    root.first_arc = -1;
+    root.leaf = phistory_t::NOT_ON_PATH;
+
+    ctx.closure.clear();
+    if (ctx.opts->closure_algorithm == CLOSURE_GTOP) {
+        closure_posix_gtop(ctx);
+    } else {
+        closure_posix_gor1(ctx, gor1_seed_t::BY_PRECTABLE);
+    }
+}
+
+void closure_leftmost(ldetctx_t &ctx)
+{
+    std::vector<clos_t> &reach = ctx.reach, &closure = ctx.closure;
+
+    // `reach` is the depth-first stack: each state enters the closure at
+    // most once and pushes at most two items, so it stays within
+    // 2 * nstates + |reach| entries.
+    closure.clear();
+    while (!reach.empty()) {
+        const clos_t x = reach.back();
+        reach.pop_back();
+
+        nfa_state_t *s = x.state;
+        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE) continue;
+        s->closure_pos = static_cast<uint32_t>(closure.size());
+        closure.push_back(x);
+
+        switch (s->kind) {
+        case nfa_state_t::ALT:
+            reach.push_back(conf_successor(x, s->alt.out2, conf_hidx(x)));
+            reach.push_back(conf_successor(x, s->alt.out1, conf_hidx(x)));
+            break;
+        case nfa_state_t::TAG: {
+            const int32_t h = ctx.history.link(conf_hidx(x), s->tag.info);
+            reach.push_back(conf_successor(x, s->tag.out, h));
+            break;
+        }
+        case nfa_state_t::RAN:
+        case nfa_state_t::FIN:
+            break;
+        }
+    }
+}
+
+template<typename ctx_t>
+void prune(ctx_t &ctx)
+{
+    const bool posix = std::is_same<typename ctx_t::history_type, phistory_t>::value;
+    std::vector<clos_t> &closure = ctx.closure;
+    std::vector<Rule> &rules = ctx.nfa.rules;
+
+    // The final item of the best rule: the smallest rule index, the first
+    // in closure order among equals.
+    size_t fin = closure.size();
+    for (size_t i = 0; i < closure.size(); ++i) {
+        const nfa_state_t *s = closure[i].state;
+        if (s->kind != nfa_state_t::FIN) continue;
+        if (fin == closure.size() || s->rule < closure[fin].state->rule) fin = i;
+    }
+
+    if (fin != closure.size() && ctx.msg.warn.is_set(Warn::UNREACHABLE_RULES)) {
+        const uint32_t line = rules[closure[fin].state->rule].semact->loc.line;
+        for (size_t i = 0; i < closure.size(); ++i) {
+            const nfa_state_t *s = closure[i].state;
+            if (i == fin || s->kind != nfa_state_t::FIN) continue;
+            rules[s->rule].shadow.insert(line);
+        }
+    }
+
+    const bool has_fin = fin != closure.size();
+    const clos_t final_item = has_fin ? closure[fin] : clos_t();
+    size_t n = 0;
+    for (size_t i = 0; i < closure.size(); ++i) {
+        nfa_state_t *s = closure[i].state;
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        if (posix) s->next_arc = 0;
+        if (s->kind == nfa_state_t::RAN) closure[n++] = closure[i];
+    }
+    closure.resize(n);
+    if (has_fin) closure.push_back(final_item);
+}
+
+namespace {
+
+void closure_of(pdetctx_t &ctx)
+{
+    closure_posix(ctx);
+    prune(ctx);
+    std::sort(ctx.closure.begin(), ctx.closure.end(), cmpby_rule_state);
+    if (ctx.opts->prectable_algorithm == PRECTABLE_NAIVE) {
+        compute_prectable_naive(ctx);
+    } else {
+        compute_prectable_complex(ctx);
+    }
+}
+
+void closure_of(ldetctx_t &ctx)
+{
+    closure_leftmost(ctx);
+    prune(ctx);
+}
+
+} // namespace
+
+template<typename ctx_t>
+void closure(ctx_t &ctx)
+{
+    closure_of(ctx);
+}
+
+template<typename ctx_t>
+void tagged_epsilon_closure(ctx_t &ctx)
+{
+    closure(ctx);
+
+    // TDFA(0): tags met in this closure are applied on this transition.
+    if (!ctx.opts->tdfa_lookahead) {
+        for (clos_t &x : ctx.closure) {
+            x.trans_hidx = x.look_hidx;
+            x.look_hidx = HIST_ROOT;
+        }
+    }
+
+    if (ctx.opts->stadfa) {
+        stadfa_commands(ctx);
+    } else {
+        new_versions_and_commands(ctx);
+    }
+}
+
+template void closure(pdetctx_t &);
+template void closure(ldetctx_t &);
+template void prune(pdetctx_t &);
+template void prune(ldetctx_t &);
+template void tagged_epsilon_closure(pdetctx_t &);
+template void tagged_epsilon_closure(ldetctx_t &);
+
+} // namespace tarvo

@@ -1,0 +1,551 @@
+// State lookup of determinization: which DFA state a closure stands for.
+//
+// Kernels that could be equal or mappable share a hash (item count, NFA
+// states, precedence table: not the versions). A closure is first matched
+// exactly (same version vectors, compared by identifier), then up to a
+// one-to-one renaming of registers: the transition's commands are
+// redirected into the stored kernel's registers and copies move the others
+// (Laurikari's TDFA mapping, with the renaming kept a bijection so that no
+// register is shared by two values). A mapping whose copies form a cycle is
+// undone and rejected. A closure that neither matches nor maps becomes a new
+// state, with the final commands that move the final item's registers into
+// the final registers.
+//
+// In staDFA mode states merge only when identical, and the staDFA commands
+// of the new state become tag commands over one register per (tag, NFA
+// state) pair.
+//
+// Invariant: the kernel index is the DFA state number (registerless mode:
+// the rldfa state number).
+// Cost: one hash and a walk of one chain per closure; a mapping costs
+// O(items * tags + versions).
+#include "src/dfa/determinization.h"
+
+#include <assert.h>
+#include <stdlib.h>
+#include <string.h>
+#include <algorithm>
+
+#include "src/options/opt.h"
+#include "src/re/rule.h"
+
+namespace tarvo {
+
+namespace {
+
+uint32_t hash_kernel(const kernel_t *k)
+{
+    uint32_t h = hash32(static_cast<uint32_t>(k->size), k->state,
+        k->size * sizeof(nfa_state_t *));
+    if (k->prectable) {
+        h = hash32(h, k->prectable, k->size * k->size * sizeof(int32_t));
+    }
+    return h;
+}
+
+bool same_states_and_prectable(const kernel_t *x, const kernel_t *y)
+{
+    const size_t n = x->size;
+    if (n != y->size) return false;
+    if (memcmp(x->state, y->state, n * sizeof(nfa_state_t *)) != 0) return false;
+    if (x->prectable && memcmp(x->prectable, y->prectable, n * n * sizeof(int32_t)) != 0) {
+        return false;
+    }
+    return true;
+}
+
+template<typename history_t>
+bool has_tag(const history_t &history, int32_t h, size_t t)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        if (history.node(h).idx == t) return true;
+    }
+    return false;
+}
+
+// TAGVER_BOTTOM or TAGVER_CURSOR by the newest entry for t in h, 0 if none.
+template<typename history_t>
+tagver_t newest_value(const history_t &history, int32_t h, size_t t)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        if (n.idx == t) return n.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+    }
+    return 0;
+}
+
+template<typename history_t>
+void collect_tags(const history_t &history, int32_t h, std::vector<tag_info_t> &v)
+{
+    v.clear();
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        tag_info_t ti;
+        ti.idx = n.idx & 0x7FFFFFFFu;
+        ti.neg = n.neg ? 1u : 0u;
+        v.push_back(ti);
+    }
+}
+
+// The newest entries for tag t of histories h and g agree (both absent, or
+// both present with the same negative flag).
+template<typename history_t>
+bool same_newest(const history_t &history, int32_t h, int32_t g, size_t t)
+{
+    return newest_value(history, h, t) == newest_value(history, g, t);
+}
+
+const clos_t *final_item(const std::vector<clos_t> &closure)
+{
+    for (const clos_t &x : closure) {
+        if (x.state->kind == nfa_state_t::FIN) return &x;
+    }
+    return nullptr;
+}
+
+template<typename ctx_t>
+dfa_state_t *add_state(ctx_t &ctx)
+{
+    dfa_t &dfa = ctx.dfa;
+    dfa_state_t *s = new dfa_state_t(dfa.nchars);
+    dfa.states.push_back(s);
+    assert(dfa.states.size() == ctx.kernels.size());
+    return s;
+}
+
+template<typename ctx_t>
+void record_transition(ctx_t &ctx)
+{
+    dfa_t &dfa = ctx.dfa;
+    if (ctx.origin == dfa_t::NIL) {
+        dfa.init_commands = ctx.actions;
+    } else {
+        dfa_state_t *s = dfa.states[ctx.origin];
+        s->arcs[ctx.symbol] = ctx.target;
+        s->commands[ctx.symbol] = ctx.actions;
+    }
+}
+
+template<typename ctx_t>
+void find_state_ordinary(ctx_t &ctx)
+{
+    dfa_t &dfa = ctx.dfa;
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+
+    if (do_find_state<ctx_t, false, false>(ctx)) {
+        dfa_state_t *s = add_state(ctx);
+        const clos_t *F = final_item(ctx.closure);
+        if (F) {
+            const Rule &rule = ctx.nfa.rules[F->state->rule];
+            const tagver_t *X = ctx.version_table[F->versions];
+            const int32_t lh = static_cast<int32_t>(F->look_hidx);
+            tcpool_t &pool = dfa.tcpool;
+            tcmd_t *A = nullptr, *B = nullptr;
+
+            s->rule = F->state->rule;
+            for (size_t t = rule.ltag; t < rule.htag; ++t) {
+                if (fixed(tags[t])) continue;
+                const tagver_t v = std::abs(X[t]), f = dfa.final_versions[t];
+                const tagver_t w = newest_value(ctx.history, lh, t);
+                if (w == 0) {
+                    B = pool.make_copy(B, f, v);
+                } else if (tags[t].history) {
+                    A = pool.make_add(A, f, v, ctx.history, lh, t);
+                } else {
+                    A = pool.make_set(A, f, w);
+                }
+            }
+
+            // Copies first: they read registers that the lookahead
+            // commands do not write (final registers are never read).
+            tcmd_t *list = A;
+            if (B) {
+                tcmd_t *last = B;
+                while (last->next) last = last->next;
+                last->next = A;
+                list = B;
+            }
+            s->commands[dfa.nchars] = list;
+        }
+    }
+
+    record_transition(ctx);
+}
+
+template<typename ctx_t>
+void find_state_stadfa(ctx_t &ctx)
+{
+    dfa_t &dfa = ctx.dfa;
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    tcpool_t &pool = dfa.tcpool;
+    const auto &history = ctx.history;
+
+    if (do_find_state<ctx_t, true, false>(ctx)) {
+        dfa_state_t *s = add_state(ctx);
+        const clos_t *F0 = final_item(ctx.closure);
+        if (F0) s->rule = F0->state->rule;
+
+        tcmd_t *S = nullptr, *F = nullptr;
+        for (const stacmd_t *p = ctx.sta_commands; p; p = p->next) {
+            const size_t t = p->tag;
+            switch (p->kind) {
+            case stacmd_t::TRANSFER:
+                if (p->lhs != p->rhs) {
+                    const tagver_t l = map_stadfa_ver(ctx, t, p->lhs);
+                    const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                    S = pool.make_copy(S, l, r);
+                }
+                break;
+            case stacmd_t::ACCEPT: {
+                const tagver_t f = dfa.final_versions[t];
+                const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                if (p->hist == HIST_ROOT) {
+                    F = pool.make_copy(F, f, r);
+                } else if (tags[t].history) {
+                    F = pool.make_add(F, f, r, history, p->hist, t);
+                } else {
+                    F = pool.make_set(F, f, newest_value(history, p->hist, t));
+                }
+                break;
+            }
+            case stacmd_t::STORE: {
+                const tagver_t l = map_stadfa_ver(ctx, t, p->lhs);
+                if (tags[t].history) {
+                    const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                    S = pool.make_add(S, l, r, history, p->hist, t);
+                } else {
+                    S = pool.make_set(S, l, newest_value(history, p->hist, t));
+                }
+                break;
+            }
+            }
+        }
+
+        // Break copy cycles: save the overwritten register in a new one
+        // before the command on the cycle, and let later readers read the
+        // saved value.
+        reserve_buffers(ctx);
+        for (;;) {
+            tcmd_t **link = tcmd_t::topsort(&S, nullptr, ctx.buffers.indegree);
+            if (!link) break;
+            tcmd_t *c = *link;
+            const tagver_t f = c->lhs;
+            const tagver_t e = ++dfa.maxtagver;
+            if (dfa.history_versions.count(f)) dfa.history_versions.insert(e);
+            *link = pool.make_copy(c, e, f);
+            for (tcmd_t *q = c->next; q; q = q->next) {
+                if (q->rhs == f) q->rhs = e;
+            }
+            reserve_buffers(ctx);
+        }
+
+        s->state_commands = S;
+        s->commands[dfa.nchars] = F;
+    }
+
+    ctx.actions = nullptr;
+    record_transition(ctx);
+}
+
+} // namespace
+
+template<typename ctx_t>
+void reserve_buffers(ctx_t &ctx)
+{
+    kernel_buffers_t &b = ctx.buffers;
+    auto &alc = ctx.allocator;
+    const size_t n = ctx.closure.size();
+    const tagver_t maxv = ctx.dfa.maxtagver;
+
+    if (n > b.maxsize) {
+        b.maxsize = 2 * n;
+        b.kernel = alc.template alloct<kernel_t>(1);
+        b.kernel->size = 0;
+        b.kernel->state = alc.template alloct<nfa_state_t *>(b.maxsize);
+        b.kernel->look_hidx = alc.template alloct<uint32_t>(b.maxsize);
+        b.kernel->prectable = nullptr;
+        b.kernel->versions = alc.template alloct<uint32_t>(b.maxsize);
+    }
+
+    if (maxv >= b.cap) {
+        b.cap = 2 * (maxv + 1);
+        const size_t m = 2 * static_cast<size_t>(b.cap) + 1;
+        b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
+        b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
+        b.x2t = alc.template alloct<size_t>(m) + b.cap;
+        b.indegree = alc.template alloct<uint32_t>(static_cast<size_t>(b.cap));
+        b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
+    }
+    b.max = maxv + 1;
+}
+
+template<typename ctx_t, bool stadfa, bool regless>
+bool do_find_state(ctx_t &ctx)
+{
+    static_assert(!(stadfa && regless), "no staDFA in registerless mode");
+    const std::vector<clos_t> &closure = ctx.closure;
+    const size_t n = closure.size();
+
+    if (n == 0) {
+        ctx.actions = nullptr;
+        ctx.target = dfa_t::NIL;
+        return false;
+    }
+
+    reserve_buffers(ctx);
+    kernel_t *k = ctx.buffers.kernel;
+    k->size = n;
+    for (size_t i = 0; i < n; ++i) {
+        k->state[i] = closure[i].state;
+        k->look_hidx[i] = closure[i].look_hidx;
+    }
+    k->prectable = ctx.new_prectable;
+    uint32_t *versions = k->versions;
+    if (stadfa) {
+        k->stacmds = ctx.sta_commands;
+    } else {
+        for (size_t i = 0; i < n; ++i) k->versions[i] = closure[i].versions;
+    }
+
+    const uint32_t h = hash_kernel(k);
+    const kernel_t *const key = k;
+
+    kernel_eq_t<ctx_t, stadfa> eq(ctx);
+    uint32_t idx = ctx.kernels.find_with(h, key, eq);
+    if (idx == lookup_t<const kernel_t *>::NIL && !stadfa) {
+        kernel_map_t<ctx_t, regless> map(ctx);
+        idx = ctx.kernels.find_with(h, key, map);
+    }
+    if (idx != lookup_t<const kernel_t *>::NIL) {
+        if (stadfa) k->versions = versions;
+        ctx.target = idx;
+        return false;
+    }
+
+    // A new kernel: an exact-size copy (the staDFA list is shared).
+    auto &alc = ctx.allocator;
+    kernel_t *c = alc.template alloct<kernel_t>(1);
+    c->size = n;
+    c->state = alc.template alloct<nfa_state_t *>(n);
+    memcpy(c->state, k->state, n * sizeof(nfa_state_t *));
+    c->look_hidx = alc.template alloct<uint32_t>(n);
+    memcpy(c->look_hidx, k->look_hidx, n * sizeof(uint32_t));
+    c->prectable = nullptr;
+    if (k->prectable) {
+        c->prectable = alc.template alloct<int32_t>(n * n);
+        memcpy(c->prectable, k->prectable, n * n * sizeof(int32_t));
+    }
+    if (stadfa) {
+        c->stacmds = ctx.sta_commands;
+        k->versions = versions;
+    } else {
+        c->versions = alc.template alloct<uint32_t>(n);
+        memcpy(c->versions, k->versions, n * sizeof(uint32_t));
+    }
+
+    ctx.target = ctx.kernels.push(h, c);
+    return true;
+}
+
+template<typename ctx_t, bool stadfa>
+bool kernel_eq_t<ctx_t, stadfa>::operator()(const kernel_t *x, const kernel_t *y) const
+{
+    if (!same_states_and_prectable(x, y)) return false;
+
+    if (!stadfa) {
+        if (memcmp(x->versions, y->versions, x->size * sizeof(uint32_t)) != 0) return false;
+        return equal_lookahead_tags(ctx, x, y);
+    }
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const stacmd_t *p = x->stacmds, *q = y->stacmds;
+    for (; p && q; p = p->next, q = q->next) {
+        if (p->tag != q->tag || p->kind != q->kind || p->lhs != q->lhs || p->rhs != q->rhs) {
+            return false;
+        }
+        if (p->hist == q->hist) continue;
+        if (tags[p->tag].history) {
+            if (compare_tag_histories(ctx.history, p->hist, q->hist, p->tag) != 0) return false;
+        } else if (!same_newest(ctx.history, p->hist, q->hist, p->tag)) {
+            return false;
+        }
+    }
+    if (p || q) return false;
+    return equal_lookahead_tags(ctx, x, y);
+}
+
+template<typename ctx_t>
+bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
+{
+    const size_t n = x->size;
+    if (memcmp(x->look_hidx, y->look_hidx, n * sizeof(uint32_t)) == 0) return true;
+
+    for (size_t i = 0; i < n; ++i) {
+        if (x->look_hidx[i] == y->look_hidx[i]) continue;
+        collect_tags(ctx.history, static_cast<int32_t>(x->look_hidx[i]), ctx.look_tags_x);
+        collect_tags(ctx.history, static_cast<int32_t>(y->look_hidx[i]), ctx.look_tags_y);
+        if (ctx.look_tags_x.size() != ctx.look_tags_y.size()) return false;
+        group_by_tag(ctx.look_tags_x, ctx.look_tags_tmp, ctx.tag_counts);
+        group_by_tag(ctx.look_tags_y, ctx.look_tags_tmp, ctx.tag_counts);
+        for (size_t j = 0; j < ctx.look_tags_x.size(); ++j) {
+            const tag_info_t a = ctx.look_tags_x[j], b = ctx.look_tags_y[j];
+            if (a.idx != b.idx || a.neg != b.neg) return false;
+        }
+    }
+    return true;
+}
+
+void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
+                  std::vector<uint32_t> &counts)
+{
+    std::fill(counts.begin(), counts.end(), 0);
+    scratch.resize(v.size());
+    for (const tag_info_t &x : v) ++counts[x.idx];
+    for (size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
+    for (size_t i = v.size(); i > 0; --i) {
+        const tag_info_t &x = v[i - 1];
+        scratch[--counts[x.idx]] = x;
+    }
+    v.swap(scratch);
+}
+
+template<typename ctx_t, bool regless>
+bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t *y) const
+{
+    if (!same_states_and_prectable(x, y) || !equal_lookahead_tags(ctx, x, y)) return false;
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    kernel_buffers_t &b = ctx.buffers;
+    tagver_t *x2y = b.x2y, *y2x = b.y2x;
+    size_t *x2t = b.x2t;
+    const tagver_t max = b.max;
+
+    std::fill(x2y - max, x2y + max, 0);
+    std::fill(y2x - max, y2x + max, 0);
+
+    // A one-to-one renaming of the registers of x onto those of y.
+    for (size_t i = 0; i < x->size; ++i) {
+        const tagver_t *X = ctx.version_table[x->versions[i]];
+        const tagver_t *Y = ctx.version_table[y->versions[i]];
+        const int32_t lh = static_cast<int32_t>(x->look_hidx[i]);
+        for (size_t t = 0; t < ntags; ++t) {
+            // Overwritten by the lookahead commands before it is read.
+            if (!tags[t].history && has_tag(ctx.history, lh, t)) continue;
+            const tagver_t a = X[t], c = Y[t];
+            if (x2y[a] == 0 && y2x[c] == 0) {
+                x2y[a] = c;
+                y2x[c] = a;
+                x2t[a] = t;
+            } else if (x2y[a] != c || y2x[c] != a) {
+                return false;
+            }
+        }
+    }
+    if (regless) return true;
+
+    tcpool_t &pool = ctx.dfa.tcpool;
+    tcmd_t *const head = ctx.actions;
+
+    size_t nsaved = 0;
+    for (tcmd_t *p = head; p; p = p->next) {
+        assert(nsaved < static_cast<size_t>(b.cap) && "mapping backup overflow");
+        tcmd_t &s = b.backup[nsaved++];
+        s.next = p->next;
+        s.lhs = p->lhs;
+        s.rhs = p->rhs;
+        s.history[0] = p->history[0];
+    }
+
+    // The transition writes straight into x's registers; those pairs need
+    // no copy.
+    for (tcmd_t *p = head; p; p = p->next) {
+        const tagver_t c = p->history[0] == TAGVER_BOTTOM ? -p->lhs : p->lhs;
+        const tagver_t a = y2x[c];
+        assert(a != 0 && "command writes a register no item keeps");
+        p->lhs = std::abs(a);
+        x2y[a] = 0;
+        y2x[c] = 0;
+    }
+
+    // Copies for the remaining registers that differ (fixed tags are
+    // computed from their base and keep no register).
+    tcmd_t *copies = nullptr, *last = nullptr;
+    for (tagver_t v = -max; v < max; ++v) {
+        const tagver_t u = x2y[v];
+        if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
+        copies = pool.make_copy(copies, std::abs(v), std::abs(u));
+        if (!last) last = copies;
+    }
+    tcmd_t *list = head;
+    if (copies) {
+        last->next = head;
+        list = copies;
+    }
+
+    if (tcmd_t::topsort(&list, nullptr, b.indegree)) {
+        // A cycle of copies: restore the commands as they were.
+        tcmd_t *p = head;
+        for (size_t i = 0; i < nsaved; ++i) {
+            const tcmd_t &s = b.backup[i];
+            p->next = s.next;
+            p->lhs = s.lhs;
+            p->rhs = s.rhs;
+            p->history[0] = s.history[0];
+            p = s.next;
+        }
+        return false;
+    }
+
+    ctx.actions = list;
+    return true;
+}
+
+template<typename ctx_t>
+tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
+{
+    dfa_t &dfa = ctx.dfa;
+    const auto key = std::make_pair(tag, state);
+    const auto i = ctx.sta_versions.find(key);
+    if (i != ctx.sta_versions.end()) return i->second;
+
+    const tagver_t v = ++dfa.maxtagver;
+    ctx.sta_versions.insert(std::make_pair(key, v));
+    if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
+    return v;
+}
+
+template<typename ctx_t>
+void find_state(ctx_t &ctx)
+{
+    if (ctx.opts->stadfa) {
+        find_state_stadfa(ctx);
+    } else {
+        find_state_ordinary(ctx);
+    }
+}
+
+template void reserve_buffers(pdetctx_t &);
+template void reserve_buffers(ldetctx_t &);
+template bool do_find_state<pdetctx_t, false, false>(pdetctx_t &);
+template bool do_find_state<ldetctx_t, false, false>(ldetctx_t &);
+template bool do_find_state<pdetctx_t, true, false>(pdetctx_t &);
+template bool do_find_state<ldetctx_t, true, false>(ldetctx_t &);
+template bool do_find_state<pdetctx_t, false, true>(pdetctx_t &);
+template bool do_find_state<ldetctx_t, false, true>(ldetctx_t &);
+template struct kernel_eq_t<pdetctx_t, false>;
+template struct kernel_eq_t<ldetctx_t, false>;
+template struct kernel_eq_t<pdetctx_t, true>;
+template struct kernel_eq_t<ldetctx_t, true>;
+template struct kernel_map_t<pdetctx_t, false>;
+template struct kernel_map_t<ldetctx_t, false>;
+template struct kernel_map_t<pdetctx_t, true>;
+template struct kernel_map_t<ldetctx_t, true>;
+template bool equal_lookahead_tags(pdetctx_t &, const kernel_t *, const kernel_t *);
+template bool equal_lookahead_tags(ldetctx_t &, const kernel_t *, const kernel_t *);
+template tagver_t map_stadfa_ver(pdetctx_t &, size_t, int32_t);
+template tagver_t map_stadfa_ver(ldetctx_t &, size_t, int32_t);
+template void find_state(pdetctx_t &);
+template void find_state(ldetctx_t &);
+
+} // namespace tarvo

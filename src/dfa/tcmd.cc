@@ -1,0 +1,281 @@
+// Tag commands, their pool, version-vector table and staDFA commands.
+//
+// Commands are carved from the pool's slabs with their history inline, and
+// command lists are hash-consed by content: the hash feeds lhs, rhs and the
+// first history element of every command, and a chain hit is confirmed by a
+// full element-wise comparison. Version vectors are hash-consed the same way
+// over their N versions.
+//
+// topsort orders a list of commands so that no command overwrites a version
+// before every command that reads it has run (Kahn's algorithm over the
+// read-before-write relation, in passes that keep the list order).
+#include "src/dfa/tcmd.h"
+
+#include <assert.h>
+#include <string.h>
+#include <new>
+
+#include "src/nfa/conf.h"
+#include "src/nfa/lhistory.h"
+#include "src/nfa/phistory.h"
+
+namespace tarvo {
+
+bool tcmd_t::equal_history(const tagver_t *h, const tagver_t *g)
+{
+    for (;;) {
+        if (*h != *g) return false;
+        if (*h == 0) return true;
+        ++h;
+        ++g;
+    }
+}
+
+bool tcmd_t::equal(const tcmd_t &x, const tcmd_t &y)
+{
+    return x.lhs == y.lhs && x.rhs == y.rhs && equal_history(x.history, y.history);
+}
+
+tcmd_t **tcmd_t::topsort(tcmd_t **phead, tcmd_t *end, uint32_t *indegree)
+{
+    tcmd_t *head = *phead;
+    if (head == end) return nullptr;
+
+    for (tcmd_t *x = head; x != end; x = x->next) {
+        indegree[x->lhs] = 0;
+        indegree[x->rhs] = 0;
+    }
+    for (tcmd_t *x = head; x != end; x = x->next) {
+        ++indegree[x->rhs];
+    }
+
+    // `pdone` is the link after the last emitted command; the remaining
+    // commands are kept in their order from `rest`.
+    tcmd_t **pdone = phead;
+    tcmd_t *rest = head;
+    for (;;) {
+        bool emitted = false;
+        tcmd_t *keep = nullptr, **pkeep = &keep;
+        for (tcmd_t *x = rest, *next; x != end; x = next) {
+            next = x->next;
+            if (indegree[x->lhs] == 0) {
+                --indegree[x->rhs];
+                *pdone = x;
+                pdone = &x->next;
+                emitted = true;
+            } else {
+                *pkeep = x;
+                pkeep = &x->next;
+            }
+        }
+        *pkeep = end;
+        rest = keep ? keep : end;
+
+        if (rest == end) {
+            *pdone = end;
+            return nullptr;
+        }
+        if (!emitted) {
+            *pdone = rest;
+            for (tcmd_t **p = pdone; *p != end; p = &(*p)->next) {
+                if ((*p)->lhs != (*p)->rhs) return p;
+            }
+            return nullptr;
+        }
+    }
+}
+
+tcpool_t::tcpool_t() : alc(), index()
+{
+    const uint32_t id = insert(nullptr);
+    assert(id == 0);
+    (void)id;
+}
+
+tcmd_t *tcpool_t::make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist)
+{
+    // The record holds one history element; nhist counts the terminator.
+    const size_t size = sizeof(tcmd_t) + (nhist - 1) * sizeof(tagver_t);
+    tcmd_t *p = static_cast<tcmd_t *>(alc.alloc(size));
+    p->next = next;
+    p->lhs = lhs;
+    p->rhs = rhs;
+    return p;
+}
+
+tcmd_t *tcpool_t::make_copy(tcmd_t *next, tagver_t lhs, tagver_t rhs)
+{
+    tcmd_t *p = make(next, lhs, rhs, 1);
+    p->history[0] = 0;
+    return p;
+}
+
+tcmd_t *tcpool_t::make_set(tcmd_t *next, tagver_t lhs, tagver_t v)
+{
+    tcmd_t *p = make(next, lhs, 0, 2);
+    p->history[0] = v;
+    p->history[1] = 0;
+    return p;
+}
+
+template<typename history_t>
+tcmd_t *tcpool_t::make_add(tcmd_t *next, tagver_t lhs, tagver_t rhs,
+                           const history_t &history, int32_t hidx, size_t tag)
+{
+    size_t n = 0;
+    for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
+        if (history.node(i).idx == tag) ++n;
+    }
+
+    tcmd_t *p = make(next, lhs, rhs, n + 1);
+    tagver_t *h = p->history;
+    for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
+        const auto &node = history.node(i);
+        if (node.idx == tag) *h++ = node.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+    }
+    *h = 0;
+    return p;
+}
+
+tcmd_t *tcpool_t::copy_add(tcmd_t *next, tagver_t lhs, tagver_t rhs, const tagver_t *history)
+{
+    size_t n = 0;
+    while (history[n] != 0) ++n;
+    tcmd_t *p = make(next, lhs, rhs, n + 1);
+    memcpy(p->history, history, (n + 1) * sizeof(tagver_t));
+    return p;
+}
+
+namespace {
+
+uint32_t hash_tcmd(const tcmd_t *cmd)
+{
+    uint32_t h = 0;
+    for (const tcmd_t *p = cmd; p; p = p->next) {
+        h = hash32(h, &p->lhs, sizeof(p->lhs));
+        h = hash32(h, &p->rhs, sizeof(p->rhs));
+        h = hash32(h, &p->history[0], sizeof(p->history[0]));
+    }
+    return h;
+}
+
+struct eq_tcmd_t {
+    bool operator()(const tcmd_t *x, const tcmd_t *y) const
+    {
+        for (; x && y; x = x->next, y = y->next) {
+            if (!tcmd_t::equal(*x, *y)) return false;
+        }
+        return !x && !y;
+    }
+};
+
+} // namespace
+
+uint32_t tcpool_t::insert(const tcmd_t *cmd)
+{
+    const uint32_t h = hash_tcmd(cmd);
+    eq_tcmd_t eq;
+    const uint32_t id = index.find_with(h, cmd, eq);
+    return id != lookup_t<const tcmd_t *>::NIL ? id : index.push(h, cmd);
+}
+
+tagver_table_t::tagver_table_t(size_t ntags)
+    : lookup(), ntags(ntags), buffer(new tagver_t[ntags]) {}
+
+tagver_table_t::~tagver_table_t()
+{
+    delete[] buffer;
+    for (uint32_t i = 0; i < lookup.size(); ++i) {
+        delete[] lookup[i];
+    }
+}
+
+namespace {
+
+struct eq_tagver_t {
+    size_t size;
+    bool operator()(const tagver_t *x, const tagver_t *y) const
+    {
+        return memcmp(x, y, size) == 0;
+    }
+};
+
+} // namespace
+
+uint32_t tagver_table_t::insert(const tagver_t *ver)
+{
+    const size_t size = ntags * sizeof(tagver_t);
+    const uint32_t h = hash32(0, ver, size);
+
+    eq_tagver_t eq{size};
+    const uint32_t id = lookup.find_with(h, ver, eq);
+    if (id != lookup_t<const tagver_t *>::NIL) return id;
+
+    tagver_t *copy = new tagver_t[ntags];
+    if (size > 0) memcpy(copy, ver, size);
+    return lookup.push(h, copy);
+}
+
+uint32_t tagver_table_t::insert_const(tagver_t v)
+{
+    for (size_t i = 0; i < ntags; ++i) buffer[i] = v;
+    return insert(buffer);
+}
+
+uint32_t tagver_table_t::insert_succ(tagver_t first)
+{
+    for (size_t i = 0; i < ntags; ++i) buffer[i] = first + static_cast<tagver_t>(i);
+    return insert(buffer);
+}
+
+stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
+                      stacmd_t *next, size_t tag, int32_t lhs, int32_t rhs, int32_t hist)
+{
+    stacmd_t *p = alc.alloct<stacmd_t>(1);
+    p->next = next;
+    p->tag = tag;
+    p->kind = kind;
+    p->lhs = lhs;
+    p->rhs = rhs;
+    p->hist = hist;
+    return p;
+}
+
+namespace {
+
+bool less_stacmd(const stacmd_t &x, const stacmd_t &y)
+{
+    const int32_t kx = static_cast<int32_t>(x.kind), ky = static_cast<int32_t>(y.kind);
+    if (kx != ky) return kx < ky;
+    if (x.tag != y.tag) return x.tag < y.tag;
+    if (x.lhs != y.lhs) return x.lhs < y.lhs;
+    if (x.rhs != y.rhs) return x.rhs < y.rhs;
+    return x.hist < y.hist;
+}
+
+void swap_payload(stacmd_t &x, stacmd_t &y)
+{
+    stacmd_t t = x;
+    x.tag = y.tag; x.kind = y.kind; x.lhs = y.lhs; x.rhs = y.rhs; x.hist = y.hist;
+    y.tag = t.tag; y.kind = t.kind; y.lhs = t.lhs; y.rhs = t.rhs; y.hist = t.hist;
+}
+
+} // namespace
+
+void sort_stacmd(stacmd_t *list)
+{
+    // Selection by exchange: the lists are short (a few commands per tag
+    // and item), and swapping payloads keeps the links where they are.
+    for (stacmd_t *p = list; p; p = p->next) {
+        for (stacmd_t *q = p->next; q; q = q->next) {
+            if (less_stacmd(*q, *p)) swap_payload(*p, *q);
+        }
+    }
+}
+
+template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,
+    const phistory_t &, int32_t, size_t);
+template tcmd_t *tcpool_t::make_add<lhistory_t>(tcmd_t *, tagver_t, tagver_t,
+    const lhistory_t &, int32_t, size_t);
+
+} // namespace tarvo
