@@ -1,0 +1,521 @@
+// Tag optimisation passes on small hand-made DFAs.
+//
+// Every expectation is worked out by hand from the definitions: successor
+// lists from the walk along command-free transitions, live-out rows from
+// the backward data-flow equations, interference from the symbolic values
+// of the registers, classes from the coalescing order, canonical lists from
+// the run rules.
+
+#include <stdint.h>
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/dfa/cfg/cfg.h"
+#include "src/dfa/dfa.h"
+#include "src/dfa/tcmd.h"
+#include "src/re/tag.h"
+#include "tests/dfa_cfg/hand_dfa.h"
+
+namespace {
+
+using namespace tarvo;
+using tarvo::test::dump;
+using tarvo::test::hand_dfa_t;
+
+std::vector<uint32_t> succs(const cfg_t &cfg, uint32_t b)
+{
+    const cfg_bb_t &bb = cfg.bblocks[b];
+    return std::vector<uint32_t>(bb.succ_begin, bb.succ_end);
+}
+
+std::set<tagver_t> row_set(const bool *row, size_t nver)
+{
+    std::set<tagver_t> s;
+    for (size_t v = 0; v < nver; ++v) {
+        if (row[v]) s.insert(static_cast<tagver_t>(v));
+    }
+    return s;
+}
+
+typedef std::vector<uint32_t> U;
+typedef std::set<tagver_t> S;
+
+// Three states over two classes:
+//   0 -a/cmds-> 1, 0 -b-> 2 (no commands); 1 final, 1 -a-> 1 (no commands);
+//   2 final, 2 -a/cmds-> 0.
+TEST(CfgGraph, SuccessorsFollowCommandFreeArcs)
+{
+    hand_dfa_t h(3, 2, 1, 2);
+    h.arc(0, 0, 1, "1=c");
+    h.arc(0, 1, 2);
+    h.arc(1, 0, 1);
+    h.final(1, "2=1");
+    h.arc(2, 0, 0, "1=b");
+    h.final(2, "2=1");
+
+    cfg_t cfg(*h.dfa);
+    EXPECT_EQ(3u, cfg.nbb_arc);
+    EXPECT_EQ(5u, cfg.nbb_final);
+    EXPECT_EQ(5u, cfg.nbb_all);
+    EXPECT_EQ(&h.dfa->init_commands, cfg.bblocks[0].cmd);
+    EXPECT_EQ(&h.state(0).commands[0], cfg.bblocks[1].cmd);
+    EXPECT_EQ(&h.state(2).commands[0], cfg.bblocks[2].cmd);
+    EXPECT_EQ(&h.state(1).commands[2], cfg.bblocks[3].cmd);
+    EXPECT_EQ(&h.state(2).commands[2], cfg.bblocks[4].cmd);
+    EXPECT_EQ(nullptr, cfg.bblocks[0].rule);
+    EXPECT_EQ(&h.dfa->rules[0], cfg.bblocks[3].rule);
+
+    // From state 0: its 'a' arc; through 'b' into state 2: its 'a' arc and
+    // its final commands.
+    EXPECT_EQ(U({1, 2, 4}), succs(cfg, 0));
+    // Into state 1: the self-loop carries nothing, so only the final block.
+    EXPECT_EQ(U({3}), succs(cfg, 1));
+    // Into state 0 again: as from the root.
+    EXPECT_EQ(U({1, 2, 4}), succs(cfg, 2));
+    EXPECT_EQ(U(), succs(cfg, 3));
+    EXPECT_EQ(U(), succs(cfg, 4));
+}
+
+// staDFA shape: state commands stop the walk; a state block's own state is
+// a successor again only through a loop.
+TEST(CfgGraph, StateBlocksComeFirstOnArrival)
+{
+    hand_dfa_t h(2, 1, 1, 2, true);
+    h.state(0).state_commands = h.list("1=c");
+    h.state(1).state_commands = h.list("2=1");
+    h.arc(0, 0, 1);
+    h.arc(1, 0, 1);
+    h.final(1, "2=2");
+
+    cfg_t cfg(*h.dfa);
+    EXPECT_EQ(3u, cfg.nbb_arc);
+    EXPECT_EQ(4u, cfg.nbb_final);
+    EXPECT_EQ(4u, cfg.nbb_all);
+    EXPECT_EQ(&h.state(0).state_commands, cfg.bblocks[1].cmd);
+    EXPECT_EQ(&h.state(1).state_commands, cfg.bblocks[2].cmd);
+    EXPECT_EQ(U({1}), succs(cfg, 0));
+    EXPECT_EQ(U({2}), succs(cfg, 1));
+    EXPECT_EQ(U({2, 3}), succs(cfg, 2));
+}
+
+TEST(CfgGraph, NoStatesGiveTheRootAlone)
+{
+    hand_dfa_t h(0, 2, 1, 1);
+    h.dfa->init_commands = h.list("1=c");
+    cfg_t cfg(*h.dfa);
+    EXPECT_EQ(1u, cfg.nbb_arc);
+    EXPECT_EQ(1u, cfg.nbb_final);
+    EXPECT_EQ(1u, cfg.nbb_all);
+    EXPECT_EQ(U(), succs(cfg, 0));
+}
+
+// A final state without a rule, or a rule without final commands, has no
+// final block; transitions without commands have no block.
+TEST(CfgGraph, OnlyExistingListsAreBlocks)
+{
+    hand_dfa_t h(2, 2, 1, 1);
+    h.arc(0, 0, 1);
+    h.arc(0, 1, 1, "1=c");
+    h.final(1);
+    h.state(0).commands[2] = h.list("1=b");  // no rule: never run
+
+    cfg_t cfg(*h.dfa);
+    EXPECT_EQ(2u, cfg.nbb_arc);
+    EXPECT_EQ(2u, cfg.nbb_all);
+    EXPECT_EQ(U({1}), succs(cfg, 0));
+    EXPECT_EQ(U(), succs(cfg, 1));
+}
+
+TEST(CfgCompact, KeepsMentionedVersionsInOrder)
+{
+    hand_dfa_t h(1, 1, 3, 9);
+    h.dfa->init_commands = h.list("5=c 9=5");
+    h.final(0, "3=9 7=b");
+    h.set_final_versions({3, 0, 7});
+    h.dfa->history_versions.insert(7);
+    h.dfa->history_versions.insert(9);
+
+    cfg_t cfg(*h.dfa);
+    std::vector<int32_t> ver2new(10, -1);
+    const int32_t n = cfg_t::compact(cfg, ver2new.data());
+    EXPECT_EQ(4, n);
+    EXPECT_EQ(std::vector<int32_t>({0, 0, 0, 1, 0, 2, 0, 3, 0, 4}), ver2new);
+
+    cfg_t::renaming(cfg, ver2new.data(), n);
+    EXPECT_EQ(4, h.dfa->maxtagver);
+    EXPECT_EQ("2=c 4=2", dump(h.dfa->init_commands));
+    EXPECT_EQ("1=4 3=b", dump(h.state(0).commands[1]));
+    EXPECT_EQ(std::vector<tagver_t>({1, 0, 3}), h.final_versions());
+    EXPECT_EQ(S({3, 4}), h.dfa->history_versions);
+}
+
+TEST(CfgRenaming, DropsSelfCopiesOnly)
+{
+    hand_dfa_t h(1, 1, 1, 3);
+    h.dfa->init_commands = h.list("1=2 3=1+c 2=b 3=2");
+    h.final(0, "2=1");
+    h.set_final_versions({3});
+
+    cfg_t cfg(*h.dfa);
+    const int32_t ver2new[] = {0, 1, 1, 2};
+    cfg_t::renaming(cfg, ver2new, 2);
+    EXPECT_EQ(2, h.dfa->maxtagver);
+    // 1=2 and the final 2=1 become self-copies; an addition to itself stays.
+    EXPECT_EQ("2=1+c 1=b 2=1", dump(h.dfa->init_commands));
+    EXPECT_EQ(nullptr, h.state(0).commands[1]);
+    EXPECT_EQ(std::vector<tagver_t>({2}), h.final_versions());
+
+    // The same count means no merge: nothing changes.
+    const int32_t same[] = {0, 2, 1};
+    cfg_t::renaming(cfg, same, 2);
+    EXPECT_EQ("2=1+c 1=b 2=1", dump(h.dfa->init_commands));
+}
+
+TEST(CfgLiveness, LiveThroughOneList)
+{
+    struct row_t { const char *list; S after, before; };
+    const row_t rows[] = {
+        {"", {1, 2}, {1, 2}},
+        {"1=c", {1, 2}, {2}},
+        {"1=2", {1}, {2}},
+        // A dead result does not make its source live.
+        {"1=2", {3}, {3}},
+        // An addition reads its own register.
+        {"1=1+c", {1}, {1}},
+        // Last command first: 2 is read by 1=2 before 2=c runs.
+        {"1=2 2=c", {1}, {2}},
+        {"2=c 1=2", {1}, {}},
+        {"1=3 3=c", {1, 3}, {3}},
+    };
+    hand_dfa_t h(0, 1, 1, 3);
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.list + "\"");
+        bool live[4] = {};
+        for (tagver_t v : r.after) live[v] = true;
+        cfg_t::live_through_bblock(h.list(r.list), live);
+        EXPECT_EQ(r.before, row_set(live, 4));
+    }
+}
+
+// One tag, final register 1.  State 0 -a-> 1 sets 3 and a dead 4; state 1
+// is final (1 := 3) and loops on 'a' setting a dead 5; the initial commands
+// set a dead 2.
+struct dead_dfa_t : hand_dfa_t {
+    dead_dfa_t() : hand_dfa_t(2, 2, 1, 5)
+    {
+        dfa->init_commands = list("2=c");
+        arc(0, 0, 1, "3=c 4=c");
+        arc(1, 0, 1, "5=c");
+        final(1, "1=3");
+        set_final_versions({1});
+    }
+};
+
+TEST(CfgLiveness, RowsOfTheFixpoint)
+{
+    dead_dfa_t h;
+    cfg_t cfg(*h.dfa);
+    ASSERT_EQ(3u, cfg.nbb_arc);
+    ASSERT_EQ(4u, cfg.nbb_all);
+    std::unique_ptr<bool[]> live(new bool[6 * 4]);
+    cfg_t::liveness_analysis(cfg, live.get());
+    EXPECT_EQ(S(), row_set(&live[0 * 6], 6));
+    EXPECT_EQ(S({3}), row_set(&live[1 * 6], 6));
+    EXPECT_EQ(S({3}), row_set(&live[2 * 6], 6));
+    EXPECT_EQ(S({1}), row_set(&live[3 * 6], 6));
+
+    cfg_t::dead_code_elimination(cfg, live.get());
+    EXPECT_EQ(nullptr, h.dfa->init_commands);
+    EXPECT_EQ("3=c", dump(h.state(0).commands[0]));
+    EXPECT_EQ(nullptr, h.state(1).commands[0]);
+    EXPECT_EQ("1=3", dump(h.state(1).commands[2]));
+}
+
+// A loop: the value set on entry is read only after going round, so the
+// fixpoint needs the back edge.  0 -a-> 1 (2=c), 1 -a-> 1 (3=2 2=c),
+// 1 final (1=3).  Before the loop body 2 is live (read by 3=2), and 3 is
+// live after every transition block, as the final copy reads it.
+TEST(CfgLiveness, LoopsReachTheFixpoint)
+{
+    hand_dfa_t h(2, 1, 1, 3);
+    h.arc(0, 0, 1, "2=c");
+    h.arc(1, 0, 1, "3=2 2=c");
+    h.final(1, "1=3");
+    h.set_final_versions({1});
+
+    cfg_t cfg(*h.dfa);
+    ASSERT_EQ(3u, cfg.nbb_arc);
+    std::unique_ptr<bool[]> live(new bool[4 * 4]);
+    cfg_t::liveness_analysis(cfg, live.get());
+    EXPECT_EQ(S({3}), row_set(&live[0 * 4], 4));
+    EXPECT_EQ(S({2, 3}), row_set(&live[1 * 4], 4));
+    EXPECT_EQ(S({2, 3}), row_set(&live[2 * 4], 4));
+    EXPECT_EQ(S({1}), row_set(&live[3 * 4], 4));
+
+    // Nothing is dead here.
+    cfg_t::dead_code_elimination(cfg, live.get());
+    EXPECT_EQ("2=c", dump(h.state(0).commands[0]));
+    EXPECT_EQ("3=2 2=c", dump(h.state(1).commands[0]));
+}
+
+// Variable tags only: a fixed tag's final register is not read.
+TEST(CfgLiveness, FixedTagsReadNoRegister)
+{
+    hand_dfa_t h(1, 1, 2, 2);
+    h.final(0, "1=c 2=c");
+    h.set_final_versions({1, 2});
+    h.dfa->tags[1].dist = 0;
+    h.dfa->tags[1].base = 0;
+    cfg_t cfg(*h.dfa);
+    std::unique_ptr<bool[]> live(new bool[3 * 2]);
+    cfg_t::liveness_analysis(cfg, live.get());
+    EXPECT_EQ(S({1}), row_set(&live[1 * 3], 3));
+}
+
+// Interference within one final list whose final registers are 1 and 2
+// (both live at its end).
+TEST(CfgInterference, SymbolicValuesDecide)
+{
+    struct row_t { const char *list; std::vector<std::pair<int, int>> pairs; };
+    const row_t rows[] = {
+        // Two registers set to the same position hold the same value.
+        {"1=c 2=c", {}},
+        {"1=c 2=b", {{1, 2}}},
+        // Copies of one register hold the same value.
+        {"1=3 2=3", {}},
+        // An addition makes a new value; it overwrites 1 while 3 is live.
+        {"1=3+c 2=3", {{1, 2}, {1, 3}}},
+        // 2 keeps the old value of 1 while 1 takes a new one.
+        {"2=1 1=c", {{1, 2}}},
+        // A copy does not conflict with its source.
+        {"2=1", {}},
+        // 1 is written while 3 is live (read by the last copy), and 2 takes
+        // the value of 3 while 1 holds another one.
+        {"3=c 1=b 2=3", {{1, 2}, {1, 3}}},
+        // 3 is dead when written first; the copy takes 3's new value.
+        {"3=c 2=3 1=c", {}},
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.list + "\"");
+        hand_dfa_t h(1, 1, 2, 3);
+        h.final(0, r.list);
+        h.set_final_versions({1, 2});
+        cfg_t cfg(*h.dfa);
+        std::unique_ptr<bool[]> live(new bool[4 * cfg.nbb_all]);
+        bool interf[16];
+        cfg_t::liveness_analysis(cfg, live.get());
+        cfg_t::interference(cfg, live.get(), interf);
+
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(interf[i * 4 + j], interf[j * 4 + i]);
+                if (i < j && interf[i * 4 + j]) got.push_back({i, j});
+            }
+        }
+        EXPECT_EQ(r.pairs, got);
+    }
+}
+
+TEST(CfgInterference, HistoryRegistersStandApart)
+{
+    hand_dfa_t h(1, 1, 2, 3);
+    h.final(0, "");
+    h.dfa->history_versions.insert(2);
+    cfg_t cfg(*h.dfa);
+    std::unique_ptr<bool[]> live(new bool[4 * cfg.nbb_all]);
+    bool interf[16];
+    cfg_t::liveness_analysis(cfg, live.get());
+    cfg_t::interference(cfg, live.get(), interf);
+    for (int j = 0; j < 4; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(j != 2, interf[2 * 4 + j]);
+        EXPECT_EQ(j != 2, interf[j * 4 + 2]);
+    }
+    EXPECT_FALSE(interf[1 * 4 + 3]);
+}
+
+TEST(CfgAllocation, CoalesceMergeAndPlace)
+{
+    struct row_t {
+        const char *name;
+        tagver_t maxtagver;
+        const char *copies;  // commands whose sides are coalesced first
+        std::vector<std::pair<int, int>> conflicts;
+        std::vector<int32_t> ver2new;  // index 0 included
+        int32_t count;
+    };
+    const row_t rows[] = {
+        // Nothing conflicts: one register.
+        {"all together", 3, "", {}, {1, 1, 1, 1}, 1},
+        // A triangle needs three; version 0 joins the first class.
+        {"triangle", 3, "", {{1, 2}, {2, 3}, {1, 3}}, {1, 1, 2, 3}, 3},
+        // The copy 3 := 1 puts 1 into the class of 3 (representative 3);
+        // 0 joins it; 2 conflicts with 1.  Classes by representative: 2, 3.
+        {"copy first", 3, "3=1", {{1, 2}}, {2, 2, 1, 2}, 2},
+        // Two copy classes {2, 1} and {4, 3} that conflict through 2 and 4
+        // stay apart; 0 joins the first.
+        {"classes apart", 4, "2=1 4=3", {{2, 4}}, {1, 1, 1, 2, 2}, 2},
+        // Two copy classes without conflict are merged.
+        {"classes merged", 4, "2=1 4=3", {}, {1, 1, 1, 1, 1}, 1},
+        // A copy whose sides conflict is not coalesced; the next copy makes
+        // the class {3, 2}, which 0 joins; 1 stays alone and, having the
+        // smaller representative, is numbered first.
+        {"conflicting copy", 3, "2=1 3=2", {{1, 2}}, {2, 1, 2, 2}, 2},
+        // Version 0 alone (it conflicts with everything) gets no number.
+        {"zero alone", 2, "", {{0, 1}, {0, 2}, {1, 2}}, {0, 1, 2}, 2},
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(r.name);
+        hand_dfa_t h(1, 1, 1, r.maxtagver);
+        h.dfa->init_commands = h.list(r.copies);
+        cfg_t cfg(*h.dfa);
+        const size_t nver = static_cast<size_t>(r.maxtagver) + 1;
+        std::vector<char> interf(nver * nver, 0);
+        for (const std::pair<int, int> &c : r.conflicts) {
+            interf[c.first * nver + c.second] = interf[c.second * nver + c.first] = 1;
+        }
+        std::unique_ptr<bool[]> m(new bool[nver * nver]);
+        for (size_t i = 0; i < nver * nver; ++i) m[i] = interf[i] != 0;
+        std::vector<int32_t> ver2new(nver, -1);
+        EXPECT_EQ(r.count, cfg_t::variable_allocation(cfg, m.get(), ver2new.data()));
+        EXPECT_EQ(r.ver2new, ver2new);
+    }
+}
+
+TEST(CfgNormalization, CanonicalRuns)
+{
+    struct row_t { const char *in, *out; bool stadfa; };
+    const row_t rows[] = {
+        {"", "", false},
+        // Sets: sorted by register, then by value (no value first), repeats
+        // dropped.
+        {"3=c 1=b 2=c 1=b", "1=b 2=c 3=c", false},
+        // Copies: sorted, repeats dropped, then readers before writers.
+        {"2=1 3=2", "3=2 2=1", false},
+        {"1=2 1=2 2=3", "1=2 2=3", false},
+        {"3=2 2=1 4=3", "4=3 3=2 2=1", false},
+        // Runs are normalised one by one; the order of runs stays.
+        {"2=c 1=c 4=3 3=2 5=1+c 5=1+c 6=b", "1=c 2=c 4=3 3=2 5=1+c 6=b", false},
+        // Additions keep their order; only repeats go.
+        {"2=1+c 1=2+cb 2=1+c 1=2+c", "2=1+c 1=2+cb 1=2+c", false},
+        // staDFA copies keep their order.
+        {"3=2 1=2 3=2", "3=2 1=2", true},
+        {"2=1 3=2", "2=1 3=2", true},
+        // staDFA sets are still sorted.
+        {"2=c 1=c", "1=c 2=c", true},
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.in + "\"");
+        hand_dfa_t h(1, 1, 1, 6, r.stadfa);
+        h.final(0, r.in);
+        cfg_t cfg(*h.dfa);
+        cfg_t::normalization(cfg, h.opts);
+        EXPECT_EQ(r.out, dump(h.state(0).commands[1]));
+    }
+}
+
+TEST(CompactAndOptimizeTags, DeadCommandsGoAndRegistersMerge)
+{
+    dead_dfa_t h;
+    compact_and_optimize_tags(h.opts, *h.dfa);
+    // 3 and 1 are copy-related and never conflict: one register, and the
+    // final copy vanishes.  Everything else was dead.
+    EXPECT_EQ(1, h.dfa->maxtagver);
+    EXPECT_EQ("", dump(h.dfa->init_commands));
+    EXPECT_EQ("1=c", dump(h.state(0).commands[0]));
+    EXPECT_EQ("", dump(h.state(1).commands[0]));
+    EXPECT_EQ("", dump(h.state(1).commands[2]));
+    EXPECT_EQ(std::vector<tagver_t>({1}), h.final_versions());
+}
+
+// Two tags set on different branches never live at the same time ...
+// except that both are final registers of the same rule, so they do
+// conflict at the end; registers set on exclusive branches and copied into
+// the final registers share one register.
+TEST(CompactAndOptimizeTags, ExclusiveBranchesShareARegister)
+{
+    // 0 -a-> 1 (3=c), 0 -b-> 2 (4=c); 1 and 2 final, copying into 1.
+    hand_dfa_t h(3, 2, 1, 4);
+    h.arc(0, 0, 1, "3=c");
+    h.arc(0, 1, 2, "4=c");
+    h.final(1, "1=3");
+    h.final(2, "1=4");
+    h.set_final_versions({1});
+    compact_and_optimize_tags(h.opts, *h.dfa);
+    EXPECT_EQ(1, h.dfa->maxtagver);
+    EXPECT_EQ("1=c", dump(h.state(0).commands[0]));
+    EXPECT_EQ("1=c", dump(h.state(0).commands[1]));
+    EXPECT_EQ("", dump(h.state(1).commands[2]));
+    EXPECT_EQ("", dump(h.state(2).commands[2]));
+}
+
+// Registers whose values coexist keep apart: two tags, the second set on
+// the way while the first is still needed.
+TEST(CompactAndOptimizeTags, CoexistingValuesKeepApart)
+{
+    // 0 -a-> 1 (3=c), 1 -a-> 2 (4=c); 2 final (1=3 2=4).
+    hand_dfa_t h(3, 1, 2, 4);
+    h.arc(0, 0, 1, "3=c");
+    h.arc(1, 0, 2, "4=c");
+    h.final(2, "1=3 2=4");
+    h.set_final_versions({1, 2});
+    compact_and_optimize_tags(h.opts, *h.dfa);
+    EXPECT_EQ(2, h.dfa->maxtagver);
+    const tagver_t a = h.dfa->final_versions[0], b = h.dfa->final_versions[1];
+    EXPECT_NE(a, b);
+    EXPECT_EQ(std::to_string(a) + "=c", dump(h.state(0).commands[0]));
+    EXPECT_EQ(std::to_string(b) + "=c", dump(h.state(1).commands[0]));
+    EXPECT_EQ("", dump(h.state(2).commands[1]));
+}
+
+TEST(CompactAndOptimizeTags, HistoryRegistersAreNotShared)
+{
+    // Two tags; tag 0 keeps its history in register 1, tag 1 is ordinary in
+    // register 2; neither conflicts otherwise.
+    hand_dfa_t h(2, 1, 2, 4);
+    h.arc(0, 0, 1, "3=1+c 4=c");
+    h.final(1, "1=3 2=4");
+    h.set_final_versions({1, 2});
+    h.dfa->history_versions.insert(1);
+    h.dfa->history_versions.insert(3);
+    compact_and_optimize_tags(h.opts, *h.dfa);
+    EXPECT_EQ(2, h.dfa->maxtagver);
+    const tagver_t a = h.dfa->final_versions[0], b = h.dfa->final_versions[1];
+    EXPECT_NE(a, b);
+    EXPECT_EQ(S({a}), h.dfa->history_versions);
+    EXPECT_EQ(std::to_string(a) + "=" + std::to_string(a) + "+c " + std::to_string(b) + "=c",
+              dump(h.state(0).commands[0]));
+}
+
+TEST(CompactAndOptimizeTags, NothingWithoutRegisters)
+{
+    hand_dfa_t h(1, 1, 1, 0);
+    h.final(0);
+    compact_and_optimize_tags(h.opts, *h.dfa);
+    EXPECT_EQ(0, h.dfa->maxtagver);
+}
+
+// With the optimisation off only the dense renumbering runs.
+TEST(CompactAndOptimizeTags, CompactionAloneWhenOptimisationIsOff)
+{
+    dead_dfa_t h;
+    conopt_t con;
+    con.optimize_tags = false;
+    Opt opt(con);
+    const opt_t *opts = opt.snapshot();
+    h.dfa->maxtagver = 7;  // 6 and 7 are mentioned nowhere
+    compact_and_optimize_tags(opts, *h.dfa);
+    delete opts;
+    EXPECT_EQ(5, h.dfa->maxtagver);
+    EXPECT_EQ("2=c", dump(h.dfa->init_commands));
+    EXPECT_EQ("3=c 4=c", dump(h.state(0).commands[0]));
+}
+
+} // namespace
