@@ -1,0 +1,303 @@
+// Tag commands, the command pool, the version-vector table, staDFA command
+// order and the hash-consing index.
+
+#include <stdint.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/dfa/tcmd.h"
+#include "src/nfa/lhistory.h"
+#include "src/nfa/phistory.h"
+#include "src/re/tag.h"
+#include "src/util/lookup.h"
+
+namespace {
+
+using namespace tarvo;
+
+// "2=1 3=C 4=1+BC" : copy, set (C cursor, B bottom) and add commands.
+std::string show(const tcmd_t *p)
+{
+    std::string s;
+    for (; p; p = p->next) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(p->lhs) + "=";
+        if (p->rhs != 0) s += std::to_string(p->rhs);
+        if (p->rhs != 0 && p->history[0] != 0) s += "+";
+        for (const tagver_t *h = p->history; *h; ++h) {
+            s += *h == TAGVER_CURSOR ? "C" : *h == TAGVER_BOTTOM ? "B" : "?";
+        }
+    }
+    return s;
+}
+
+// Shift-add-xor over 32-bit units, from the definition.
+uint32_t sax(const std::vector<uint32_t> &units)
+{
+    uint32_t h = 0;
+    for (uint32_t u : units) h ^= (h << 5) + (h >> 2) + u;
+    return h;
+}
+
+TEST(Hash32, AlignedWordsAreOneUnitEach)
+{
+    alignas(4) const uint32_t words[] = {1, 0x80000000u, 0x7FFFFFFFu, 42};
+    EXPECT_EQ(hash32(0, words, sizeof(words)), sax({1, 0x80000000u, 0x7FFFFFFFu, 42}));
+    EXPECT_EQ(hash32(0, words, 0), 0u);
+    EXPECT_EQ(hash32(7, words, 0), 7u);
+}
+
+TEST(Hash32, UnalignedEdgesAreFedByteByByte)
+{
+    alignas(4) const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t w0, w1;
+    memcpy(&w0, bytes, 4);
+    memcpy(&w1, bytes + 4, 4);
+    // From offset 1: three bytes up to the aligned address, then one word.
+    EXPECT_EQ(hash32(0, bytes + 1, 7), sax({2, 3, 4, w1}));
+    // Aligned start, 6 bytes: one word and two trailing bytes.
+    EXPECT_EQ(hash32(0, bytes, 6), sax({w0, 5, 6}));
+    // Within one word and unaligned: bytes only.
+    EXPECT_EQ(hash32(0, bytes + 1, 2), sax({2, 3}));
+}
+
+TEST(Lookup, ChainsRunFromNewestToOldest)
+{
+    lookup_t<int> l;
+    EXPECT_EQ(l.size(), 0u);
+    EXPECT_EQ(l.find(5, 1), lookup_t<int>::NIL);
+    EXPECT_EQ(lookup_t<int>::NIL, 0xFFFFFFFFu);
+
+    EXPECT_EQ(l.push(5, 10), 0u);
+    EXPECT_EQ(l.push(6, 10), 1u);
+    EXPECT_EQ(l.push(5, 10), 2u);  // duplicates are the caller's business
+    EXPECT_EQ(l.push(5, 11), 3u);
+    EXPECT_EQ(l.size(), 4u);
+
+    EXPECT_EQ(l.find(5, 10), 2u);  // the newest of the chain
+    EXPECT_EQ(l.find(6, 10), 1u);
+    EXPECT_EQ(l.find(5, 11), 3u);
+    EXPECT_EQ(l.find(7, 10), lookup_t<int>::NIL);
+    EXPECT_EQ(l.find(6, 11), lookup_t<int>::NIL);
+    EXPECT_EQ(l[0], 10);
+    EXPECT_EQ(l[3], 11);
+
+    // The predicate sees the stored element first, newest first.
+    std::vector<int> seen;
+    auto pred = [&](int x, int y) { seen.push_back(x); return x + y == 21; };
+    EXPECT_EQ(l.find_with(5, 10, pred), 3u);
+    EXPECT_EQ(seen, std::vector<int>({11}));
+    seen.clear();
+    auto never = [&](int x, int) { seen.push_back(x); return false; };
+    EXPECT_EQ(l.find_with(5, 0, never), lookup_t<int>::NIL);
+    EXPECT_EQ(seen, std::vector<int>({11, 10, 10}));
+}
+
+TEST(Tcpool, EmptyListIsZero)
+{
+    tcpool_t pool;
+    EXPECT_EQ(pool.insert(nullptr), 0u);
+    EXPECT_EQ(pool[0], nullptr);
+    EXPECT_EQ(pool.insert(nullptr), 0u);
+}
+
+TEST(Tcpool, CommandKinds)
+{
+    tcpool_t pool;
+    tcmd_t *c = pool.make_copy(nullptr, 3, 2);
+    EXPECT_TRUE(tcmd_t::is_copy(c));
+    EXPECT_FALSE(tcmd_t::is_set(c) || tcmd_t::is_add(c));
+    tcmd_t *s = pool.make_set(c, 4, TAGVER_BOTTOM);
+    EXPECT_TRUE(tcmd_t::is_set(s));
+    EXPECT_EQ(s->next, c);
+    EXPECT_EQ(s->history[0], TAGVER_BOTTOM);
+    EXPECT_EQ(s->history[1], 0);
+    const tagver_t h[] = {TAGVER_CURSOR, TAGVER_BOTTOM, TAGVER_CURSOR, 0};
+    tcmd_t *a = pool.copy_add(s, 5, 1, h);
+    EXPECT_TRUE(tcmd_t::is_add(a));
+    EXPECT_TRUE(tcmd_t::equal_history(a->history, h));
+    EXPECT_EQ(show(a), "5=1+CBC 4=B 3=2");
+    // A list reads in the reverse order of the constructor calls.
+}
+
+TEST(Tcpool, EqualListsShareAnIdentifier)
+{
+    tcpool_t pool;
+    tcmd_t *x = pool.make_set(pool.make_copy(nullptr, 3, 2), 4, TAGVER_CURSOR);
+    tcmd_t *y = pool.make_set(pool.make_copy(nullptr, 3, 2), 4, TAGVER_CURSOR);
+    const uint32_t ix = pool.insert(x);
+    EXPECT_EQ(ix, 1u);
+    EXPECT_EQ(pool.insert(y), ix);  // another chain of records, same contents
+    EXPECT_EQ(pool[ix], x);
+
+    // Same hash (only the first history element is hashed), other contents.
+    const tagver_t h1[] = {TAGVER_CURSOR, TAGVER_CURSOR, 0};
+    const tagver_t h2[] = {TAGVER_CURSOR, TAGVER_BOTTOM, 0};
+    const uint32_t i1 = pool.insert(pool.copy_add(nullptr, 5, 1, h1));
+    const uint32_t i2 = pool.insert(pool.copy_add(nullptr, 5, 1, h2));
+    EXPECT_NE(i1, i2);
+    EXPECT_EQ(pool.insert(pool.copy_add(nullptr, 5, 1, h2)), i2);
+
+    // A prefix of a stored list is another list.
+    EXPECT_NE(pool.insert(pool.make_set(nullptr, 4, TAGVER_CURSOR)), ix);
+    EXPECT_NE(pool.insert(pool.make_copy(nullptr, 3, 2)), ix);
+}
+
+TEST(Tcpool, AddCommandsTakeTheTagsEntriesNewestFirst)
+{
+    tcpool_t pool;
+    lhistory_t lh;
+    // root <- 0 <- 1(neg) <- 0 <- 1 : for tag 0: [C, C], for tag 1: [C, B]
+    int32_t h = HIST_ROOT;
+    h = lh.link(h, tag_info_t{0, 0});
+    h = lh.link(h, tag_info_t{1, 1});
+    h = lh.link(h, tag_info_t{0, 0});
+    h = lh.link(h, tag_info_t{1, 0});
+    EXPECT_EQ(show(pool.make_add(nullptr, 7, 2, lh, h, 0)), "7=2+CC");
+    EXPECT_EQ(show(pool.make_add(nullptr, 7, 2, lh, h, 1)), "7=2+CB");
+    // No entry for the tag, or the root: a copy.
+    tcmd_t *c = pool.make_add(nullptr, 7, 2, lh, h, 2);
+    EXPECT_TRUE(tcmd_t::is_copy(c));
+    EXPECT_TRUE(tcmd_t::is_copy(pool.make_add(nullptr, 7, 2, lh, HIST_ROOT, 0)));
+
+    phistory_t ph;
+    EXPECT_TRUE(tcmd_t::is_copy(pool.make_add(nullptr, 7, 2, ph, HIST_ROOT, 0)));
+}
+
+struct topsort_case_t {
+    const char *name;
+    std::vector<std::pair<tagver_t, tagver_t>> cmds;  // (lhs, rhs); rhs 0: set
+    const char *expect;  // the list afterwards
+    int cycle_at;        // position of the returned link, -1 for null
+};
+
+TEST(Tcmd, TopsortOrdersReadsBeforeWrites)
+{
+    const topsort_case_t rows[] = {
+        {"chain", {{2, 1}, {3, 2}}, "3=2 2=1", -1},
+        {"swap", {{1, 2}, {2, 1}}, "1=2 2=1", 0},
+        {"self copy", {{1, 1}}, "1=1", -1},
+        {"long chain", {{2, 1}, {3, 2}, {4, 3}}, "4=3 3=2 2=1", -1},
+        {"sets do not block", {{2, 0}, {3, 2}, {4, 0}}, "3=2 4=C 2=C", -1},
+        {"cycle after a free command", {{5, 4}, {1, 2}, {2, 1}}, "5=4 1=2 2=1", 1},
+        {"self copy and a cycle", {{3, 3}, {1, 2}, {2, 1}}, "3=3 1=2 2=1", 1},
+        {"three-cycle", {{1, 2}, {2, 3}, {3, 1}}, "1=2 2=3 3=1", 0},
+        {"independent", {{1, 5}, {2, 6}}, "1=5 2=6", -1},
+    };
+    for (const topsort_case_t &c : rows) {
+        SCOPED_TRACE(c.name);
+        tcpool_t pool;
+        tcmd_t *head = nullptr;
+        for (size_t i = c.cmds.size(); i > 0; --i) {
+            const auto &p = c.cmds[i - 1];
+            head = p.second == 0 ? pool.make_set(head, p.first, TAGVER_CURSOR)
+                                 : pool.make_copy(head, p.first, p.second);
+        }
+        std::vector<uint32_t> indegree(16, 12345);
+        tcmd_t **link = tcmd_t::topsort(&head, nullptr, indegree.data());
+        EXPECT_EQ(show(head), c.expect);
+        if (c.cycle_at < 0) {
+            EXPECT_EQ(link, nullptr);
+        } else {
+            tcmd_t **expect = &head;
+            for (int i = 0; i < c.cycle_at; ++i) expect = &(*expect)->next;
+            EXPECT_EQ(link, expect);
+        }
+    }
+}
+
+TEST(Tcmd, TopsortKeepsTheEndOfASegment)
+{
+    tcpool_t pool;
+    tcmd_t *tail = pool.make_copy(nullptr, 9, 8);
+    tcmd_t *head = pool.make_copy(pool.make_copy(tail, 3, 2), 2, 1);
+    std::vector<uint32_t> indegree(16, 0);
+    EXPECT_EQ(tcmd_t::topsort(&head, tail, indegree.data()), nullptr);
+    EXPECT_EQ(show(head), "3=2 2=1 9=8");
+
+    tcmd_t *empty = tail;
+    EXPECT_EQ(tcmd_t::topsort(&empty, tail, indegree.data()), nullptr);
+    EXPECT_EQ(empty, tail);
+}
+
+TEST(TagverTable, VectorsAreHashConsed)
+{
+    tagver_table_t t(3);
+    EXPECT_EQ(t.insert_const(0), 0u);
+    EXPECT_EQ(t.insert_succ(1), 1u);
+    EXPECT_EQ(t.insert_succ(1), 1u);
+    const tagver_t *v = t[1];
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_EQ(v[2], 3);
+
+    const tagver_t w[] = {1, 2, 3};
+    EXPECT_EQ(t.insert(w), 1u);
+    const tagver_t u[] = {1, -2, 3};
+    EXPECT_EQ(t.insert(u), 2u);
+    EXPECT_EQ(t[2][1], -2);
+    EXPECT_NE(t[2], u);  // a private copy
+
+    // The scratch buffer can be passed back in.
+    t.buffer[0] = 1; t.buffer[1] = -2; t.buffer[2] = 3;
+    EXPECT_EQ(t.insert(t.buffer), 2u);
+    EXPECT_EQ(t.size(), 3u);
+}
+
+TEST(TagverTable, NoTagsMeansOneEmptyVector)
+{
+    tagver_table_t t(0);
+    EXPECT_EQ(t.insert_const(0), 0u);
+    EXPECT_EQ(t.insert_succ(1), 0u);
+    EXPECT_EQ(t.insert_const(5), 0u);
+    EXPECT_EQ(t.size(), 1u);
+}
+
+std::string show(const stacmd_t *p)
+{
+    std::string s;
+    for (; p; p = p->next) {
+        s += "(" + std::to_string(p->kind) + " " + std::to_string(p->tag) + " "
+            + std::to_string(p->lhs) + " " + std::to_string(p->rhs) + " "
+            + std::to_string(p->hist) + ")";
+    }
+    return s;
+}
+
+TEST(Stacmd, SortedByKindTagStatesAndHistory)
+{
+    slab_allocator_t<1048576, 8> alc;
+    sort_stacmd(nullptr);
+
+    stacmd_t *l = nullptr;
+    l = make_stacmd(alc, stacmd_t::STORE, l, 1, 3, 2, 5);
+    l = make_stacmd(alc, stacmd_t::TRANSFER, l, 0, 1, -1, 0);
+    l = make_stacmd(alc, stacmd_t::ACCEPT, l, 0, -1, 4, 0);
+    l = make_stacmd(alc, stacmd_t::STORE, l, 1, 3, 2, 4);
+    l = make_stacmd(alc, stacmd_t::STORE, l, 0, 7, 2, 4);
+    l = make_stacmd(alc, stacmd_t::STORE, l, 1, -1, 2, 4);
+    l = make_stacmd(alc, stacmd_t::STORE, l, 1, 3, 2, 4);  // equal payloads stay
+
+    const stacmd_t *first = l;
+    sort_stacmd(l);
+    EXPECT_EQ(l, first);  // links stay; payloads move
+    EXPECT_EQ(show(l),
+        "(0 0 7 2 4)(0 1 -1 2 4)(0 1 3 2 4)(0 1 3 2 4)(0 1 3 2 5)(1 0 -1 4 0)(2 0 1 -1 0)");
+
+    // Another order of the same commands sorts alike.
+    stacmd_t *m = nullptr;
+    m = make_stacmd(alc, stacmd_t::ACCEPT, m, 0, -1, 4, 0);
+    m = make_stacmd(alc, stacmd_t::STORE, m, 1, 3, 2, 4);
+    m = make_stacmd(alc, stacmd_t::STORE, m, 1, 3, 2, 5);
+    m = make_stacmd(alc, stacmd_t::TRANSFER, m, 0, 1, -1, 0);
+    m = make_stacmd(alc, stacmd_t::STORE, m, 1, -1, 2, 4);
+    m = make_stacmd(alc, stacmd_t::STORE, m, 1, 3, 2, 4);
+    m = make_stacmd(alc, stacmd_t::STORE, m, 0, 7, 2, 4);
+    sort_stacmd(m);
+    EXPECT_EQ(show(m), show(l));
+}
+
+} // namespace
