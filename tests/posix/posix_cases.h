@@ -2,15 +2,20 @@
 //
 // Expected submatches are those the POSIX rules give (each subexpression,
 // outer before inner and left to right, takes the longest match it can):
-// the rows that name the longest-match and group-order rules, the rows of
-// the conformance table that the library's documentation gives, and rows
-// for the conventions of every NFA matcher, each checked against the
-// brute-force reference. They are written in the text form of the
+// rows that show the longest-match and group-order rules, the telling rows
+// of the conformance table, and rows for the conventions of every NFA
+// matcher, each checked against the brute-force reference. Besides these,
+// the whole POSIX table of the conformance checker. They are written in the text form of the
 // conformance tables: groups separated by commas, "(?,?)" for a group that
 // did not take part, and for a repeated group every iteration's pair, of
 // which regexec reports the last.
 #ifndef TARVO_TESTS_POSIX_POSIX_CASES_H
 #define TARVO_TESTS_POSIX_POSIX_CASES_H
+
+#include <stddef.h>
+#include <vector>
+
+#include "selfcheck/conformance_check/cases.h"
 
 namespace tarvo {
 namespace test {
@@ -21,7 +26,7 @@ struct sub_case_t {
     const char *expect;  // nullptr: no match
 };
 
-constexpr sub_case_t POSIX_CASES[] = {
+constexpr sub_case_t POSIX_ROWS[] = {
     // The longest overall match comes first, then the groups in order.
     {"(a|ab)(c|bcd)", "abcd", "(0,4),(0,1),(1,4)"},
     {"(a|ab)((c|bcd)(d*))", "abcd", "(0,4),(0,2),(2,4),(2,3),(3,4)"},
@@ -65,7 +70,7 @@ constexpr sub_case_t POSIX_CASES[] = {
 
 // Run only when the table is filled by the walk: the pairwise method makes
 // these too slow for a quick test.
-constexpr sub_case_t WALK_ONLY_CASES[] = {
+constexpr sub_case_t WALK_ONLY_ROWS[] = {
     {"((a?){1,1000})*", "aaaa", "(0,4),(0,4),(3,4)"},
     {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "",
      "(0,0),(0,0),(0,0),(0,0),(0,0),(?,?),(0,0),(0,0)"},
@@ -74,6 +79,31 @@ constexpr sub_case_t WALK_ONLY_CASES[] = {
     {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "aaaaa",
      "(0,5),(0,5),(0,5),(0,5),(0,5),(?,?),(0,5),(4,5)"},
 };
+
+// The cases of the conformance checker's POSIX table that it runs under
+// `flags`.
+inline std::vector<sub_case_t> conformance_posix(int flags)
+{
+    std::vector<sub_case_t> out;
+    for (size_t i = 0; i < NPOSIX_CASES; ++i) {
+        const conf_case_t &c = tarvo::POSIX_CASES[i];
+        if (case_applies(c.cond, flags)) out.push_back({c.re, c.subject, c.expect});
+    }
+    return out;
+}
+
+// The cases it runs under `flags` but not under `but_not`.
+inline std::vector<sub_case_t> conformance_posix(int flags, int but_not)
+{
+    std::vector<sub_case_t> out;
+    for (size_t i = 0; i < NPOSIX_CASES; ++i) {
+        const conf_case_t &c = tarvo::POSIX_CASES[i];
+        if (case_applies(c.cond, flags) && !case_applies(c.cond, but_not)) {
+            out.push_back({c.re, c.subject, c.expect});
+        }
+    }
+    return out;
+}
 
 } // namespace test
 } // namespace tarvo

@@ -70,10 +70,17 @@ class PosixNfa : public testing::TestWithParam<int> {};
 
 TEST_P(PosixNfa, MatchesTable)
 {
-    for (const sub_case_t &c : POSIX_CASES) check_case(GetParam(), c);
+    for (const sub_case_t &c : POSIX_ROWS) check_case(GetParam(), c);
     if (!(GetParam() & NAIVEPREC)) {
-        for (const sub_case_t &c : WALK_ONLY_CASES) check_case(GetParam(), c);
+        for (const sub_case_t &c : WALK_ONLY_ROWS) check_case(GetParam(), c);
     }
+}
+
+TEST_P(PosixNfa, MatchesConformanceTable)
+{
+    const std::vector<sub_case_t> cases = conformance_posix(GetParam());
+    EXPECT_GT(cases.size(), 400u);
+    for (const sub_case_t &c : cases) check_case(GetParam(), c);
 }
 
 TEST_P(PosixNfa, WritesAtMostNmatchEntries)

@@ -1,7 +1,7 @@
 // As prectable_test, on the cases with many configurations per step and long
-// histories, where the pairwise method is slow. The match goes on with the
+// histories, where the pairwise method is slow: the cases that the
+// conformance checker runs only when the table is filled by the walk. The match goes on with the
 // walk's table, as the matcher does by default.
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,8 +15,9 @@ namespace {
 TEST(PosixPrectable, WalkAgreesWithPairwiseOnLongHistories)
 {
     prectable_tally_t tally;
-    check_prectables(std::vector<sub_case_t>(std::begin(WALK_ONLY_CASES), std::end(WALK_ONLY_CASES)),
-                     {keep_table_t::COMPLEX}, tally);
+    const std::vector<sub_case_t> cases = conformance_posix(NFA, NFA | NAIVEPREC);
+    EXPECT_FALSE(cases.empty());
+    check_prectables(cases, {keep_table_t::COMPLEX}, tally);
     EXPECT_GT(tally.pairs, 0u);
 }
 
