@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <utility>
+#include <vector>
 
 #include "lib/nfa/simctx.h"
 #include "src/dfa/posix_closure.h"
