@@ -18,9 +18,13 @@
 #include <stdlib.h>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
+#include "src/dfa/cfg/cfg.h"
+#include "src/dfa/determinization.h"
 #include "src/encoding/range.h"
 #include "src/msg/location.h"
 #include "src/msg/msg.h"
@@ -44,7 +48,8 @@ namespace {
 // test follows regexec's dispatch order.
 bool matcher_available(int cflags)
 {
-    if (!(cflags & REG_NFA)) return false;
+    // The staDFA matcher is not in place yet.
+    if (!(cflags & REG_NFA)) return !(cflags & REG_STADFA);
     if (cflags & REG_LEFTMOST) return true;
     // REG_TRIE would give the Kuklewicz matcher a trie context.
     if ((cflags & REG_KUKLEWICZ) && !(cflags & (REG_BACKWARD | REG_TRIE))) return true;
@@ -82,6 +87,12 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     globopts.backward = (cflags & REG_BACKWARD) != 0;
     globopts.stadfa = (cflags & REG_STADFA) != 0;
     globopts.expand_negative_tags = !(cflags & (REG_NFA | REG_REGLESS));
+    // A range-form negative tag records its range in the tag, and one tag
+    // can head blocks of different widths (an optional group inside an
+    // alternative), so in a whole history a node can stand for more tags
+    // than its own block. The registerless DFA reads either form; whole
+    // histories (regparse) take the exact one, a node per tag.
+    if ((cflags & REG_SUBHIST) && !(cflags & REG_NFA)) globopts.expand_negative_tags = true;
     Opt opts(globopts);
     Msg msg;
     opts.set_posix_syntax(true);
@@ -122,6 +133,25 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         }
         preg->dfa = nullptr;
         preg->rldfa = nullptr;
+    } else {
+        // Symbol classes and the byte-to-class table, then the DFA: the
+        // registerless one (which takes over the snapshot) or the tagged
+        // one with its registers optimised.
+        preg->char2class = new size_t[256];
+        split_charset(*spec);
+        fill_char2class(nfa->charset, preg->char2class);
+        dfa_t *dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
+        rldfa_t *rldfa = nullptr;
+        if (cflags & REG_REGLESS) {
+            rldfa = new rldfa_t(*nfa, *dfa, o);
+            o = nullptr;
+        } else {
+            determinization(*nfa, *dfa, o, msg, std::string());
+            compact_and_optimize_tags(o, *dfa);
+        }
+        preg->regs = new regoff_t[static_cast<size_t>(dfa->maxtagver) + 1];
+        preg->dfa = dfa;
+        preg->rldfa = rldfa;
     }
 
     preg->nfa = nfa;

@@ -7,11 +7,14 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/dfa/regexec_dfa.h"
+#include "lib/dfa/rldfa.h"
 #include "lib/nfa/regexec_nfa_backward.h"
 #include "lib/nfa/regexec_nfa_kuklewicz.h"
 #include "lib/nfa/regexec_nfa_posix.h"
 #include "lib/nfa/regexec_nfa_trie.h"
 #include "lib/nfa/simctx.h"
+#include "src/dfa/determinization.h"
 
 int regexec(const regex_t *preg, const char *string, size_t nmatch,
             regmatch_t pmatch[], int eflags)
@@ -38,6 +41,16 @@ int regexec(const regex_t *preg, const char *string, size_t nmatch,
         if (!(flags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE))) {
             return regexec_nfa_posix(preg, string, nmatch, pmatch, eflags);
         }
+        return REG_NOMATCH;
     }
-    return REG_NOMATCH;
+    if (flags & REG_REGLESS) {
+        if (flags & REG_LEFTMOST) {
+            return regexec_dfa_regless<tarvo::ldetctx_t>(preg, string, nmatch, pmatch, eflags);
+        }
+        return regexec_dfa_regless<tarvo::pdetctx_t>(preg, string, nmatch, pmatch, eflags);
+    }
+    if (flags & REG_STADFA) {
+        return regexec_dfa<true>(preg, string, nmatch, pmatch, eflags);
+    }
+    return regexec_dfa<false>(preg, string, nmatch, pmatch, eflags);
 }

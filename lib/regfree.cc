@@ -10,7 +10,10 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
+#include "src/dfa/dfa.h"
+#include "src/dfa/tcmd.h"
 #include "src/encoding/range.h"
 #include "src/encoding/range_suffix.h"
 #include "src/nfa/khistory.h"
@@ -45,6 +48,18 @@ void regfree(regex_t *preg)
         } else if (!(flags & REG_KUKLEWICZ)) {
             delete static_cast<simctx_t<phistory_t>*>(preg->simctx);
         }
+    } else {
+        delete[] preg->regs;
+        delete[] preg->char2class;
+        // The DFA's destructor deletes its states; the version set, the
+        // final registers and the command pool belong to the record.
+        dfa_t *dfa = preg->dfa;
+        delete &dfa->history_versions;
+        delete[] dfa->final_versions;
+        delete &dfa->tcpool;
+        delete dfa;
+        // The registerless DFA's context, snapshot, states and scratch.
+        if (flags & REG_REGLESS) delete preg->rldfa;
     }
 
     AST::flist.clear();

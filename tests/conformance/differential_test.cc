@@ -22,16 +22,24 @@ namespace {
 // Flag sets of the POSIX table whose matchers pass it; each matcher joins
 // by one line, for instance "flag::NFA | flag::GTOP,".
 const std::vector<int> IMPLEMENTED_POSIX_FLAGS = {
+    0,
+    flag::REGLESS,
+    flag::SUBHIST,
+    flag::REGLESS | flag::SUBHIST,
 };
 
 // Flag sets of the leftmost table whose matchers pass it; each matcher
 // joins by one line.
 const std::vector<int> IMPLEMENTED_LEFTMOST_FLAGS = {
     flag::NFA | flag::LEFTMOST,
+    flag::LEFTMOST,
+    flag::LEFTMOST | flag::REGLESS,
+    flag::LEFTMOST | flag::SUBHIST,
+    flag::LEFTMOST | flag::REGLESS | flag::SUBHIST,
 };
 
 // Whether regtstring answers the tagged-string cases.
-const bool TSTRING_IMPLEMENTED = false;
+const bool TSTRING_IMPLEMENTED = true;
 
 std::string flag_name(int flags)
 {

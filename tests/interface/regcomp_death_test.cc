@@ -59,13 +59,11 @@ TEST(RegcompDeathTest, SyntaxErrorsEndTheProcess)
 
 TEST(RegcompDeathTest, FlagsWithoutAMatcherAreRefused)
 {
-    // Without REG_NFA the flags select a DFA matcher, which this library does
-    // not provide; regcomp refuses before building anything.
+    // REG_STADFA selects the staDFA matcher, which this library does not
+    // provide yet; regcomp refuses before building anything.
     const struct { int flags; const char *text; } rows[] = {
-        {0, "tarvo: error: no matcher is available for flags 0x0\n"},
-        {LEFTMOST, "tarvo: error: no matcher is available for flags 0x80\n"},
         {STADFA, "tarvo: error: no matcher is available for flags 0x2000\n"},
-        {REGLESS | TSTRING, "tarvo: error: no matcher is available for flags 0x14000\n"},
+        {LEFTMOST | STADFA, "tarvo: error: no matcher is available for flags 0x2080\n"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.flags);

@@ -1,0 +1,287 @@
+// The registerless DFA: submatches without tag registers.
+//
+// Construction is determinization without versions and commands: the same
+// closures over the same kernels, but each transition keeps, for every item
+// of the target state, a backlink to the source item it came from and the
+// history of the tags that item crossed (its lookahead, applied on this
+// transition). Kernels whose versions differ only by a one-to-one renaming
+// are one state, exactly as in the register DFA; since no register exists,
+// no copy is needed.
+//
+// Matching runs the DFA forward and logs the backlink array of every
+// transition taken, one pointer per byte. The match is the longest prefix
+// that ends in a final state: the last final state passed, its final item
+// and the final item's lookahead. From there the walk goes backwards
+// through the log: at position i it reads the tags of the current history
+// (newest first) and then follows the backlink of the current item to the
+// item of the previous state. The newest value of a tag is the first one
+// found; a negative history node marks its tag (or, in range form, the
+// range of tags it stands for) absent.
+//
+// Cost: construction does no register work; matching is one arc and one
+// log entry per byte, and the backward walk visits every logged step once
+// and the histories of the items on the winning path only.
+
+#include "lib/dfa/rldfa.h"
+
+#include <limits>
+#include <string>
+
+#include "src/dfa/determinization.h"
+#include "src/msg/msg.h"
+#include "src/nfa/nfa.h"
+#include "src/options/opt.h"
+#include "src/re/rule.h"
+
+namespace tarvo {
+namespace libtarvo {
+
+namespace {
+
+// The condition name that the context refers to for its lifetime; the
+// library has no start conditions.
+const std::string NO_CONDITION;
+
+// Offset of a tag that the backward walk has not reached yet.
+constexpr regoff_t UNSET = std::numeric_limits<regoff_t>::max();
+
+// The tags that a negative node for tag t marks absent: the range it stands
+// for in range form, or t alone when negative tags were expanded into one
+// node per tag (then no range is recorded for t).
+inline void negative_range(const std::vector<Tag> &tags, size_t t, size_t &lo, size_t &hi)
+{
+    lo = tags[t].neg_lo;
+    hi = tags[t].neg_hi;
+    if (lo == Tag::RIGHTMOST) {
+        lo = t;
+        hi = t + 1;
+    }
+}
+
+template<typename ctx_t>
+void build(rldfa_t &rldfa, ctx_t &ctx)
+{
+    const size_t nchars = ctx.dfa.nchars;
+
+    const uint32_t init = init_tag_versions(ctx);
+    ctx.reach.clear();
+    ctx.reach.push_back(clos_t{ctx.nfa.root, 0, init, 0, 0});
+    closure(ctx);
+    ctx.origin = dfa_t::NIL;
+    find_state_regless(ctx, rldfa);
+
+    // States are added while the loop runs; it ends when no new kernel was
+    // found from the last one.
+    for (uint32_t i = 0; i < ctx.kernels.size(); ++i) {
+        ctx.origin = i;
+        for (uint32_t k = 0; k < nchars; ++k) {
+            reach_on_symbol(ctx, k);
+            closure(ctx);
+            find_state_regless(ctx, rldfa);
+
+            const size_t n = ctx.closure.size();
+            rldfa_backlink_t *backlinks = ctx.allocator.template alloct<rldfa_backlink_t>(n);
+            for (size_t j = 0; j < n; ++j) {
+                backlinks[j].origin = ctx.closure[j].origin;
+                backlinks[j].hidx = ctx.closure[j].trans_hidx;
+            }
+            rldfa.states[i]->arcs[k].backlinks = backlinks;
+        }
+    }
+}
+
+// The forward run: logs the backlinks of every step, and finds the last
+// final state passed. Returns false if there is none.
+bool run_forward(rldfa_t &rldfa, const size_t *char2class, const char *string,
+                 const char *&end, uint32_t &item, uint32_t &hidx)
+{
+    rldfa.log.clear();
+    const rldfa_state_t *s = rldfa.states[0];
+    bool matched = false;
+    for (const char *p = string;;) {
+        const unsigned char b = static_cast<unsigned char>(*p++);
+        const rldfa_arc_t &a = s->arcs[char2class[b]];
+        rldfa.log.push_back(a.backlinks);
+        if (s->final_item != rldfa_state_t::NOT_FINAL) {
+            matched = true;
+            item = s->final_item;
+            hidx = s->final_hidx;
+            end = p;
+        }
+        if (b == 0 || a.target == dfa_t::NIL) break;
+        s = rldfa.states[a.target];
+    }
+    return matched;
+}
+
+// The backward walk from the final item: calls visit(position, node) for
+// every history node on the path of the match, newest first.
+template<typename history_t, typename visit_t>
+void walk_back(const rldfa_t &rldfa, const history_t &history, regoff_t len,
+               uint32_t item, uint32_t hidx, visit_t visit)
+{
+    for (regoff_t i = len;;) {
+        for (int32_t h = static_cast<int32_t>(hidx); h != HIST_ROOT; h = history.node(h).pred) {
+            visit(i, history.node(h));
+        }
+        if (i == 0) break;
+        --i;
+        const rldfa_backlink_t &b = rldfa.log[static_cast<size_t>(i)][item];
+        item = b.origin;
+        hidx = b.hidx;
+    }
+}
+
+template<typename history_t>
+void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
+            std::vector<tag_event_t> &out)
+{
+    const auto &ctx = *static_cast<const determ_context_t<history_t> *>(rldfa.ctx);
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    walk_back(rldfa, ctx.history, len, item, hidx,
+        [&out, &tags](regoff_t pos, const typename history_t::node_t &n) {
+            if (!n.neg) {
+                out.push_back(tag_event_t{pos, n.idx, false});
+                return;
+            }
+            size_t lo, hi;
+            negative_range(tags, n.idx, lo, hi);
+            for (size_t u = hi; u > lo; --u) {
+                out.push_back(tag_event_t{pos, static_cast<uint32_t>(u - 1), true});
+            }
+        });
+}
+
+} // namespace
+
+rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
+    : opts(opts), ctx(nullptr), states(), offsets(nullptr), log()
+{
+    offsets = new regoff_t[nfa.tags.size()];
+
+    // The construction reports nothing: every warning of its sink is off.
+    Msg msg;
+    if (opts->posix_semantics) {
+        auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+        ctx = c;
+        build(*this, *c);
+    } else {
+        auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+        ctx = c;
+        build(*this, *c);
+    }
+}
+
+rldfa_t::~rldfa_t()
+{
+    if (opts->posix_semantics) {
+        delete static_cast<pdetctx_t *>(ctx);
+    } else {
+        delete static_cast<ldetctx_t *>(ctx);
+    }
+    delete opts;
+    delete[] offsets;
+    for (rldfa_state_t *s : states) {
+        delete[] s->arcs;
+        delete s;
+    }
+}
+
+template<typename ctx_t>
+void find_state_regless(ctx_t &ctx, rldfa_t &rldfa)
+{
+    if (do_find_state<ctx_t, false, true>(ctx)) {
+        rldfa_state_t *s = new rldfa_state_t;
+        s->arcs = new rldfa_arc_t[ctx.dfa.nchars];
+        s->final_item = rldfa_state_t::NOT_FINAL;
+        s->final_hidx = 0;
+        for (size_t i = 0; i < ctx.closure.size(); ++i) {
+            const clos_t &c = ctx.closure[i];
+            if (c.state->kind == nfa_state_t::FIN) {
+                s->final_item = static_cast<uint32_t>(i);
+                s->final_hidx = c.look_hidx;
+                break;
+            }
+        }
+        rldfa.states.push_back(s);
+    }
+    if (ctx.origin != dfa_t::NIL) {
+        rldfa.states[ctx.origin]->arcs[ctx.symbol].target = ctx.target;
+    }
+}
+
+template<typename ctx_t>
+int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
+                        regmatch_t pmatch[], int /* eflags */)
+{
+    rldfa_t &rldfa = *preg->rldfa;
+    const ctx_t &ctx = *static_cast<const ctx_t *>(rldfa.ctx);
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+
+    const char *end = nullptr;
+    uint32_t item = 0, hidx = 0;
+    if (!run_forward(rldfa, preg->char2class, string, end, item, hidx)) return REG_NOMATCH;
+    const regoff_t len = end - string - 1;
+
+    // Newest value first: a tag keeps the first value the walk finds.
+    regoff_t *offsets = rldfa.offsets;
+    for (size_t t = 0; t < ntags; ++t) offsets[t] = UNSET;
+    walk_back(rldfa, ctx.history, len, item, hidx,
+        [offsets, &tags](regoff_t pos, const typename ctx_t::history_type::node_t &n) {
+            const size_t t = n.idx;
+            if (offsets[t] != UNSET) return;
+            if (!n.neg) {
+                offsets[t] = pos;
+                return;
+            }
+            // One tag can stand for ranges of different widths at different
+            // nodes (a group's own block and the block of an alternative
+            // around it), so a range may cover tags that a newer node has
+            // already set: those keep their newer value.
+            size_t lo, hi;
+            negative_range(tags, t, lo, hi);
+            for (size_t u = lo; u < hi; ++u) {
+                if (offsets[u] == UNSET) offsets[u] = -1;
+            }
+        });
+
+    pmatch[0].rm_so = 0;
+    pmatch[0].rm_eo = len;
+    if (nmatch < 2 || ntags == 0) return 0;
+
+    size_t i = 1;
+    for (size_t t = 0; t + 1 < ntags && i < nmatch; t += 2) {
+        const Tag &tag = tags[t];
+        if (tag.lsub == Tag::FICTIVE || tag.hsub < tag.lsub) continue;
+        for (size_t n = (tag.hsub - tag.lsub) / 2 + 1; n > 0 && i < nmatch; --n, ++i) {
+            pmatch[i].rm_so = offsets[t];
+            pmatch[i].rm_eo = offsets[t + 1];
+        }
+    }
+    return 0;
+}
+
+bool regless_events(rldfa_t &rldfa, const size_t *char2class, const char *string,
+                    regoff_t &len, std::vector<tag_event_t> &out)
+{
+    const char *end = nullptr;
+    uint32_t item = 0, hidx = 0;
+    if (!run_forward(rldfa, char2class, string, end, item, hidx)) return false;
+    len = end - string - 1;
+
+    if (rldfa.opts->posix_semantics) {
+        events<phistory_t>(rldfa, len, item, hidx, out);
+    } else {
+        events<lhistory_t>(rldfa, len, item, hidx, out);
+    }
+    return true;
+}
+
+template void find_state_regless(pdetctx_t &, rldfa_t &);
+template void find_state_regless(ldetctx_t &, rldfa_t &);
+template int regexec_dfa_regless<pdetctx_t>(const regex_t *, const char *, size_t, regmatch_t[], int);
+template int regexec_dfa_regless<ldetctx_t>(const regex_t *, const char *, size_t, regmatch_t[], int);
+
+} // namespace libtarvo
+} // namespace tarvo
