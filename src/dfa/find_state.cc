@@ -221,21 +221,30 @@ void find_state_stadfa(ctx_t &ctx)
             }
         }
 
-        // Break copy cycles: save the overwritten register in a new one
-        // before the command on the cycle, and let later readers read the
-        // saved value.
+        // Break copy cycles. The commands of S are parallel assignments,
+        // and topsort sequences them; it stops at a cycle, having placed
+        // in front every command that can run first. On the cycle, before
+        // the command c that overwrites f, a copy e := f (e a new register)
+        // saves f, and the rest of the list reads e instead of f. The copy
+        // itself joins the sequenced prefix: sorting it again with its
+        // readers would only close the cycle anew, since a parallel reader
+        // of e sees e's old value. So only the part after the copy is
+        // sorted again, and each round leaves one register fewer on
+        // cycles (f is no longer read there).
         reserve_buffers(ctx);
-        for (;;) {
-            tcmd_t **link = tcmd_t::topsort(&S, nullptr, ctx.buffers.indegree);
+        for (tcmd_t **seg = &S;;) {
+            tcmd_t **link = tcmd_t::topsort(seg, nullptr, ctx.buffers.indegree);
             if (!link) break;
             tcmd_t *c = *link;
             const tagver_t f = c->lhs;
             const tagver_t e = ++dfa.maxtagver;
             if (dfa.history_versions.count(f)) dfa.history_versions.insert(e);
-            *link = pool.make_copy(c, e, f);
             for (tcmd_t *q = c->next; q; q = q->next) {
                 if (q->rhs == f) q->rhs = e;
             }
+            tcmd_t *copy = pool.make_copy(c, e, f);
+            *link = copy;
+            seg = &copy->next;
             reserve_buffers(ctx);
         }
 
