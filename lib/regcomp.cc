@@ -149,7 +149,9 @@ void compile(regex_t *preg, const char *pattern, int cflags)
             determinization(*nfa, *dfa, o, msg, std::string());
             compact_and_optimize_tags(o, *dfa);
         }
-        preg->regs = new regoff_t[static_cast<size_t>(dfa->maxtagver) + 1];
+        // Registers 0 to maxtagver, twice: the tagged-DFA matcher keeps the
+        // tag values of the last final state it left in the second half.
+        preg->regs = new regoff_t[2 * (static_cast<size_t>(dfa->maxtagver) + 1)];
         preg->dfa = dfa;
         preg->rldfa = rldfa;
     }

@@ -36,11 +36,13 @@ struct getoff_dfa_t {
 // Writes pmatch from tag values: entry 0 is {0, len}; then each pair of
 // capture tags (fictive pairs are skipped) fills one entry per group it
 // stands for (nested groups with the same extent share a pair). At most
-// `nmatch` entries are written; entry 0 always, so nmatch must be >= 1.
+// `nmatch` entries are written: with nmatch = 0 the caller asks only whether
+// there is a match, and its array may have no entry at all.
 template<typename getoff_t>
 void tags_to_submatch(const std::vector<Tag> &tags, size_t nmatch, regmatch_t *pmatch,
                       regoff_t len, const getoff_t &getoff)
 {
+    if (nmatch == 0) return;
     pmatch[0].rm_so = 0;
     pmatch[0].rm_eo = len;
     if (tags.empty() || nmatch < 2) return;

@@ -246,6 +246,9 @@ int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
             }
         });
 
+    // With nmatch = 0 the caller asks only whether there is a match, and its
+    // array may have no entry at all.
+    if (nmatch == 0) return 0;
     pmatch[0].rm_so = 0;
     pmatch[0].rm_eo = len;
     if (nmatch < 2 || ntags == 0) return 0;

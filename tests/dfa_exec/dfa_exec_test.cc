@@ -1,0 +1,300 @@
+// The DFA matchers through the library's interface: the tagged DFA and the
+// registerless DFA under both policies, regexec against rows whose
+// expectations come from the conformance tables' telling rows or from the
+// brute-force reference, and the edge cases of the matchers' loops.
+// regparse and regtstring are checked against the reference's whole
+// histories and tagged strings.
+
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/dfa_exec/hist_api.h"
+#include "tests/interface/api.h"
+#include "tests/reference/refmatch.h"
+
+namespace {
+
+using namespace tarvo::test;
+namespace ref = tarvo::refmatch;
+
+// The DFA flag sets of each policy that regcomp accepts.
+const int POSIX_DFA_FLAGS[] = {0, REGLESS, SUBHIST, REGLESS | SUBHIST, REGLESS | TSTRING};
+const int LEFTMOST_DFA_FLAGS[] = {LEFTMOST, LEFTMOST | REGLESS, LEFTMOST | SUBHIST,
+                                  LEFTMOST | REGLESS | SUBHIST};
+
+std::string text(const std::vector<match_t> &m)
+{
+    std::string s;
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (i) s += ",";
+        if (m[i].rm_so == -1 && m[i].rm_eo == -1) {
+            s += "(?,?)";
+        } else {
+            s += "(" + std::to_string(m[i].rm_so) + "," + std::to_string(m[i].rm_eo) + ")";
+        }
+    }
+    return s;
+}
+
+std::string text(const histories_t &h)
+{
+    std::string s;
+    for (size_t i = 0; i < h.size(); ++i) {
+        if (i) s += ",";
+        for (const auto &p : h[i]) {
+            if (p.first == -1 && p.second == -1) {
+                s += "(?,?)";
+            } else {
+                s += "(" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+            }
+        }
+    }
+    return s;
+}
+
+// The last pair of every group of a submatch text: what regexec reports.
+std::string last_pairs(const std::string &history)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < history.size()) {
+        // A group is a run of pairs; the comma after its last ')' ends it.
+        size_t end = i;
+        size_t last = i;
+        while (end < history.size() && history[end] == '(') {
+            last = end;
+            end = history.find(')', end) + 1;
+        }
+        if (!out.empty()) out += ",";
+        out += history.substr(last, end - last);
+        i = end + 1;
+    }
+    return out;
+}
+
+std::string exec_text(const char *re, int flags, const char *subject, int *rc)
+{
+    compiled_t *c = compile(re, flags);
+    std::vector<match_t> m(nsub(c), match_t{-2, -2});
+    exec(c, subject, m.size(), m.data());  // the second match is compared
+    *rc = exec(c, subject, m.size(), m.data());
+    release(c);
+    return *rc == 0 ? text(m) : std::string();
+}
+
+struct row_t {
+    const char *re;
+    const char *subject;
+    const char *posix;     // null: no match
+    const char *leftmost;  // null: no match
+};
+
+// Telling rows of the conformance tables, whole histories included.
+const row_t TELLING_ROWS[] = {
+    {"(a|aa)*", "", "(0,0),(?,?)", "(0,0),(?,?)"},
+    {"(a|aa)*", "aaa", "(0,3),(0,2)(2,3)", "(0,3),(0,1)(1,2)(2,3)"},
+    {"(a|ab)(c|bcd)(d*)", "abcd", "(0,4),(0,2),(2,3),(3,4)", "(0,4),(0,1),(1,4),(4,4)"},
+    {"(.|..)(.*)", "ab", "(0,2),(0,2),(2,2)", "(0,2),(0,1),(1,2)"},
+    {"((a)|(b))*", "ab", "(0,2),(0,1)(1,2),(0,1)(?,?),(?,?)(1,2)",
+     "(0,2),(0,1)(1,2),(0,1)(?,?),(?,?)(1,2)"},
+    {"(a)|(a)", "a", "(0,1),(0,1),(?,?)", "(0,1),(0,1),(?,?)"},
+    {"(a*)*(x)", "axa", "(0,2),(0,1),(1,2)", "(0,2),(0,1),(1,2)"},
+    {"[]-]*", "]-", "(0,2)", "(0,2)"},
+    {"[a]", "b", nullptr, nullptr},
+    {"(y){1,2}y", "y", nullptr, nullptr},
+    {"X(.?){8,8}Y", "X1234567Y", "(0,9),(1,2)(2,3)(3,4)(4,5)(5,6)(6,7)(7,8)(8,8)",
+     "(0,9),(1,2)(2,3)(3,4)(4,5)(5,6)(6,7)(7,8)(8,8)"},
+};
+
+TEST(DfaExec, TellingRowsUnderEveryDfaFlagSet)
+{
+    for (int leftmost = 0; leftmost < 2; ++leftmost) {
+        const std::vector<int> flag_sets = leftmost
+            ? std::vector<int>(std::begin(LEFTMOST_DFA_FLAGS), std::end(LEFTMOST_DFA_FLAGS))
+            : std::vector<int>(std::begin(POSIX_DFA_FLAGS), std::end(POSIX_DFA_FLAGS));
+        for (int flags : flag_sets) {
+            for (const row_t &r : TELLING_ROWS) {
+                SCOPED_TRACE(std::string(r.re) + " on '" + r.subject + "', flags " + std::to_string(flags));
+                const char *expect = leftmost ? r.leftmost : r.posix;
+                int rc;
+                const std::string got = exec_text(r.re, flags, r.subject, &rc);
+                if (!expect) {
+                    EXPECT_EQ(rc, NOMATCH);
+                    histories_t h;
+                    EXPECT_FALSE(parse_histories(r.re, flags, r.subject, 1, h));
+                    continue;
+                }
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(got, last_pairs(expect));
+
+                compiled_t *c = compile(r.re, flags);
+                const size_t n = nsub(c);
+                release(c);
+                histories_t h;
+                ASSERT_TRUE(parse_histories(r.re, flags, r.subject, n, h));
+                EXPECT_EQ(text(h), expect);
+            }
+        }
+    }
+}
+
+// Rows for the edge cases of the matchers' loops; expectations from the
+// reference.
+const char *const EDGE_ROWS[][2] = {
+    // Empty subject: the initial state is final, or there is no match.
+    {"a*", ""}, {"(a)*", ""}, {"(a*)(b*)", ""}, {"a", ""}, {"(a|b)?", ""},
+    // A final state passed, then bytes that lead out of every final state:
+    // the match falls back to it.
+    {"(a|abcd)", "abc"}, {"(a)(bcd)?", "abc"}, {"((a)|(ab)c)(x)?", "abz"},
+    {"(a*)(ab)*b", "aab"}, {"(ab|a)(bc|c)*", "abcb"},
+    // A byte without a transition stops the match even when later bytes
+    // would match again.
+    {"(a)*", "aabaa"}, {"a(b)?", "ac"},
+    // Groups that do not take part, and positions fixed relative to the end
+    // of the match or to other tags.
+    {"(a)|b", "b"}, {"(a)bc", "abc"}, {"a(b)c(d)", "abcd"}, {"(ab|cd)(e)", "cde"},
+    {"((a)|b)*(c)", "abc"}, {"(a(b)?)+", "aba"},
+    // Repetitions, where the same tag is set many times.
+    {"(a)*", "aaaa"}, {"((a)|(b))+", "abba"}, {"(a|b)*(b)", "abab"},
+    {"(a{2})*", "aaaaa"}, {"((ab)*c)*", "abcabababc"},
+};
+
+TEST(DfaExec, EdgeRowsAgreeWithTheReference)
+{
+    for (int leftmost = 0; leftmost < 2; ++leftmost) {
+        const std::vector<int> flag_sets = leftmost
+            ? std::vector<int>(std::begin(LEFTMOST_DFA_FLAGS), std::end(LEFTMOST_DFA_FLAGS))
+            : std::vector<int>(std::begin(POSIX_DFA_FLAGS), std::end(POSIX_DFA_FLAGS));
+        const ref::policy_t policy = leftmost ? ref::policy_t::LEFTMOST : ref::policy_t::POSIX;
+        for (const auto &r : EDGE_ROWS) {
+            ref::pattern_t pattern;
+            std::string why;
+            ASSERT_TRUE(ref::compile(r[0], pattern, why)) << r[0] << ": " << why;
+            const ref::result_t expect = ref::match(pattern, r[1], policy);
+            const std::string full = ref::submatch_text(expect);
+            for (int flags : flag_sets) {
+                SCOPED_TRACE(std::string(r[0]) + " on '" + r[1] + "', flags " + std::to_string(flags));
+                int rc;
+                const std::string got = exec_text(r[0], flags, r[1], &rc);
+                if (!expect.matched) {
+                    EXPECT_EQ(rc, NOMATCH);
+                    continue;
+                }
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(got, last_pairs(full));
+                histories_t h;
+                ASSERT_TRUE(parse_histories(r[0], flags, r[1], pattern.ngroups + 1, h));
+                EXPECT_EQ(text(h), full);
+            }
+        }
+    }
+}
+
+TEST(DfaExec, NoMatchLeavesPmatchUntouched)
+{
+    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+        SCOPED_TRACE(flags);
+        compiled_t *c = compile("(a)(b)", flags);
+        for (const char *s : {"", "a", "b", "ac", "ba"}) {
+            std::vector<match_t> m(3, match_t{-7, -7});
+            EXPECT_EQ(exec(c, s, m.size(), m.data()), NOMATCH) << s;
+            for (const match_t &x : m) EXPECT_TRUE(x.rm_so == -7 && x.rm_eo == -7) << s;
+        }
+        release(c);
+    }
+}
+
+TEST(DfaExec, NmatchBoundsTheEntriesWritten)
+{
+    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+        SCOPED_TRACE(flags);
+        compiled_t *c = compile("((a)(b))(c)", flags);
+        ASSERT_EQ(nsub(c), 5u);
+        for (size_t n = 1; n <= 5; ++n) {
+            SCOPED_TRACE(n);
+            std::vector<match_t> m(6, match_t{-7, -7});
+            ASSERT_EQ(exec(c, "abcd", n, m.data()), 0);
+            const match_t want[] = {{0, 3}, {0, 2}, {0, 1}, {1, 2}, {2, 3}};
+            for (size_t i = 0; i < 6; ++i) {
+                if (i < n) {
+                    EXPECT_TRUE(m[i].rm_so == want[i].rm_so && m[i].rm_eo == want[i].rm_eo) << i;
+                } else {
+                    EXPECT_TRUE(m[i].rm_so == -7 && m[i].rm_eo == -7) << i;
+                }
+            }
+        }
+        // nmatch = 0 asks only whether there is a match: nothing is written.
+        EXPECT_EQ(exec(c, "abc", 0, nullptr), 0);
+        EXPECT_EQ(exec(c, "abd", 0, nullptr), NOMATCH);
+        release(c);
+    }
+}
+
+TEST(DfaExec, ReleasingOneRecordKeepsOthersUsable)
+{
+    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+        SCOPED_TRACE(flags);
+        compiled_t *a = compile("(a|b)*c", flags);
+        compiled_t *b = compile("(x)(y|z)+", flags);
+        release(a);
+        std::vector<match_t> m(3);
+        ASSERT_EQ(exec(b, "xyzy", 3, m.data()), 0);
+        EXPECT_EQ(text(m), "(0,4),(0,1),(3,4)");
+        release(b);
+    }
+}
+
+TEST(DfaExec, RegparseLeavesRegexecIntact)
+{
+    for (int flags : {SUBHIST, REGLESS | SUBHIST, LEFTMOST | SUBHIST, LEFTMOST | REGLESS | SUBHIST}) {
+        SCOPED_TRACE(flags);
+        int64_t m[6];
+        ASSERT_EQ(parse_then_exec("((a)|(b))*", flags, "aba", 3, m), 0);
+        const int64_t want[] = {0, 3, 2, 3, 2, 3};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(m[i], want[i]) << i;
+    }
+}
+
+TEST(DfaExec, RegparseSlotsBeyondTheExpressionAreEmptyPairs)
+{
+    histories_t h;
+    ASSERT_TRUE(parse_histories("(a)*", REGLESS | SUBHIST, "aa", 4, h));
+    EXPECT_EQ(text(h), "(0,2),(0,1)(1,2),(?,?),(?,?)");
+    // One slot: the whole match only.
+    ASSERT_TRUE(parse_histories("(a)*", SUBHIST, "aa", 1, h));
+    EXPECT_EQ(text(h), "(0,2)");
+    free_null_history();
+}
+
+TEST(DfaExec, NfaRecordsHaveNoHistories)
+{
+    histories_t h;
+    EXPECT_FALSE(parse_histories("(a)*", NFA | SUBHIST, "aa", 2, h));
+    std::string ts;
+    EXPECT_FALSE(tagged_string("(a)*", NFA | LEFTMOST | TSTRING, "aa", ts));
+}
+
+TEST(DfaExec, TaggedStringsAgreeWithTheReference)
+{
+    const char *const rows[][2] = {
+        {"(a)*", "aaa"}, {"(a(b)?)*", "aba"}, {"((a)|(b))*", "abba"}, {"(a|ab)(c|bcd)(d*)", "abcd"},
+        {"x(a)?y", "xy"}, {"(a*)(b*)", "aab"}, {"a(b)c", "abcd"}, {"(a|aa)*", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r[0]) + " on '" + r[1] + "'");
+        ref::pattern_t pattern;
+        std::string why;
+        ASSERT_TRUE(ref::compile(r[0], pattern, why)) << why;
+        const ref::result_t expect = ref::match(pattern, r[1], ref::policy_t::POSIX);
+        std::string got;
+        ASSERT_TRUE(tagged_string(r[0], REGLESS | TSTRING, r[1], got));
+        EXPECT_EQ(got, expect.tstring);
+    }
+    std::string got;
+    EXPECT_FALSE(tagged_string("(a)b", REGLESS | TSTRING, "ac", got));
+}
+
+} // namespace

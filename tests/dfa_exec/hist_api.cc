@@ -1,0 +1,75 @@
+#include "tests/dfa_exec/hist_api.h"
+
+#include "tarvo/regex.h"
+
+namespace tarvo {
+namespace test {
+
+bool parse_histories(const char *re, int flags, const char *subject, size_t nmatch,
+                     histories_t &out)
+{
+    out.clear();
+    regex_t rx;
+    regcomp(&rx, re, flags);
+    subhistory_t *h = regparse(&rx, subject, nmatch);
+    regfreesub(h);
+    h = regparse(&rx, subject, nmatch);
+    const bool matched = h != nullptr;
+    if (matched) {
+        for (size_t i = 0; i < nmatch; ++i) {
+            out.emplace_back();
+            for (size_t j = 0; j < h[i].size; ++j) {
+                out.back().emplace_back(h[i].offs[j].rm_so, h[i].offs[j].rm_eo);
+            }
+        }
+    }
+    regfreesub(h);
+    regfree(&rx);
+    return matched;
+}
+
+int parse_then_exec(const char *re, int flags, const char *subject, size_t nmatch,
+                    int64_t *pmatch)
+{
+    regex_t rx;
+    regcomp(&rx, re, flags);
+    regfreesub(regparse(&rx, subject, rx.re_nsub));
+    std::vector<regmatch_t> m(nmatch);
+    const int rc = regexec(&rx, subject, nmatch, m.data(), 0);
+    for (size_t i = 0; i < nmatch; ++i) {
+        pmatch[2 * i] = m[i].rm_so;
+        pmatch[2 * i + 1] = m[i].rm_eo;
+    }
+    regfree(&rx);
+    return rc;
+}
+
+bool tagged_string(const char *re, int flags, const char *subject, std::string &out)
+{
+    out.clear();
+    regex_t rx;
+    regcomp(&rx, re, flags);
+    const tstring_t *ts = regtstring(&rx, subject);
+    if (ts) ts = regtstring(&rx, subject);
+    if (ts) {
+        for (size_t i = 0; i < ts->length; ++i) {
+            const uint16_t u = ts->string[i];
+            if (u & 0x8000) {
+                out += std::to_string(u - 0x8000);
+            } else {
+                out += static_cast<char>(u);
+            }
+            out += ' ';
+        }
+    }
+    regfree(&rx);
+    return ts != nullptr;
+}
+
+void free_null_history()
+{
+    regfreesub(nullptr);
+}
+
+} // namespace test
+} // namespace tarvo

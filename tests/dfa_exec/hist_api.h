@@ -1,0 +1,44 @@
+// regparse and regtstring as seen by the tests.
+//
+// GoogleTest's headers include the C library's <regex.h>, which collides
+// with the library's public header, so these calls go through this file,
+// compiled without GoogleTest (like tests/interface/api.h for the others).
+// Each call compiles its own record, queries it twice and releases it; the
+// second answer is the one returned, so state left behind by the first
+// query shows up.
+#ifndef TARVO_TESTS_DFA_EXEC_HIST_API_H
+#define TARVO_TESTS_DFA_EXEC_HIST_API_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvo {
+namespace test {
+
+typedef std::vector<std::vector<std::pair<int64_t, int64_t>>> histories_t;
+
+// regparse with `nmatch` slots; false if it returned null (no match).
+bool parse_histories(const char *re, int flags, const char *subject, size_t nmatch,
+                     histories_t &out);
+
+// regparse on a record that is then matched with regexec: the histories
+// must not disturb the registers or scratch that regexec uses. Returns
+// regexec's result; `pmatch` gets `nmatch` entries.
+int parse_then_exec(const char *re, int flags, const char *subject, size_t nmatch,
+                    int64_t *pmatch);
+
+// regtstring rendered as the conformance checker renders it: every unit
+// followed by a blank, tag markers as their decimal number. False if it
+// returned null.
+bool tagged_string(const char *re, int flags, const char *subject, std::string &out);
+
+// regfreesub of null does nothing.
+void free_null_history();
+
+} // namespace test
+} // namespace tarvo
+
+#endif // TARVO_TESTS_DFA_EXEC_HIST_API_H
