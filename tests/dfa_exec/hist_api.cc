@@ -5,6 +5,10 @@
 namespace tarvo {
 namespace test {
 
+namespace {
+std::string render(const tstring_t *ts);
+} // namespace
+
 bool parse_histories(const char *re, int flags, const char *subject, size_t nmatch,
                      histories_t &out)
 {
@@ -51,19 +55,56 @@ bool tagged_string(const char *re, int flags, const char *subject, std::string &
     regcomp(&rx, re, flags);
     const tstring_t *ts = regtstring(&rx, subject);
     if (ts) ts = regtstring(&rx, subject);
-    if (ts) {
-        for (size_t i = 0; i < ts->length; ++i) {
-            const uint16_t u = ts->string[i];
-            if (u & 0x8000) {
-                out += std::to_string(u - 0x8000);
-            } else {
-                out += static_cast<char>(u);
-            }
-            out += ' ';
-        }
-    }
+    if (ts) out = render(ts);
     regfree(&rx);
     return ts != nullptr;
+}
+
+namespace {
+
+std::string render(const tstring_t *ts)
+{
+    std::string out;
+    for (size_t i = 0; i < ts->length; ++i) {
+        const uint16_t u = ts->string[i];
+        if (u & 0x8000) {
+            out += std::to_string(u - 0x8000);
+        } else {
+            out += static_cast<char>(u);
+        }
+        out += ' ';
+    }
+    return out;
+}
+
+} // namespace
+
+void query_all(const char *re, int flags, const std::vector<std::string> &subjects,
+               size_t nmatch, std::vector<bool> &matched, std::vector<histories_t> &histories,
+               std::vector<std::string> &tstrings)
+{
+    matched.assign(subjects.size(), false);
+    histories.assign(subjects.size(), histories_t());
+    tstrings.assign(subjects.size(), std::string());
+    regex_t rx;
+    regcomp(&rx, re, flags);
+    for (size_t k = 0; k < subjects.size(); ++k) {
+        const char *s = subjects[k].c_str();
+        regfreesub(regparse(&rx, s, nmatch));
+        subhistory_t *h = regparse(&rx, s, nmatch);
+        matched[k] = h != nullptr;
+        for (size_t i = 0; h && i < nmatch; ++i) {
+            histories[k].emplace_back();
+            for (size_t j = 0; j < h[i].size; ++j) {
+                histories[k].back().emplace_back(h[i].offs[j].rm_so, h[i].offs[j].rm_eo);
+            }
+        }
+        regfreesub(h);
+        const tstring_t *ts = regtstring(&rx, s);
+        if (ts) ts = regtstring(&rx, s);
+        if (ts) tstrings[k] = render(ts);
+    }
+    regfree(&rx);
 }
 
 void free_null_history()

@@ -35,6 +35,13 @@ int parse_then_exec(const char *re, int flags, const char *subject, size_t nmatc
 // returned null.
 bool tagged_string(const char *re, int flags, const char *subject, std::string &out);
 
+// One record, every subject: regparse with `nmatch` slots (`matched`[i]
+// false where it returned null) and regtstring (empty where it returned
+// null), each on the record's second query of the subject.
+void query_all(const char *re, int flags, const std::vector<std::string> &subjects,
+               size_t nmatch, std::vector<bool> &matched, std::vector<histories_t> &histories,
+               std::vector<std::string> &tstrings);
+
 // regfreesub of null does nothing.
 void free_null_history();
 
