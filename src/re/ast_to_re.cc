@@ -445,9 +445,11 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
             RE *b = ret;
             RE *x;
             if (M == 0) {
-                // The body is dropped; tags it made are marked absent by
-                // insert_default_tags.
-                x = re_join(spec, f.open, f.close);
+                // The body is dropped, and so are the group's own tags: a
+                // group repeated zero times never takes part in a match.
+                // insert_default_tags marks every dropped tag absent, so the
+                // group reports -1 under both policies.
+                x = nullptr;
             } else if (M == 1) {
                 x = re_join(spec, f.open, re_join(spec, b, f.close));
             } else {

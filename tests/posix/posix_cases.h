@@ -66,6 +66,10 @@ constexpr sub_case_t POSIX_ROWS[] = {
     {"(a?)((ab)?)(b?)", "ab", "(0,2),(0,1),(1,1),(?,?),(1,2)"},
     {"((a?)(ab)?)(b?)", "ab", "(0,2),(0,2),(0,0),(0,2),(2,2)"},
     {"(a{0,2})(a{0,2})", "aaa", "(0,3),(0,2),(2,3)"},
+    // A group repeated zero times never takes part in the match.
+    {"(a){0}b", "b", "(0,1),(?,?)"},
+    {"x(a){0}(b)", "xb", "(0,2),(?,?),(1,2)"},
+    {"((a)|b){0}c", "c", "(0,1),(?,?),(?,?)"},
 };
 
 // Run only when the table is filled by the walk: the pairwise method makes

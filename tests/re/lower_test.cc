@@ -55,7 +55,8 @@ const shape_case_t SHAPES[] = {
     {"a{0,2}", "alt(iter({61},1,2),nil)", "alt(iter({61},1,2),nil)"},
     {"a{3,2}", "iter({61},3,3)", "iter({61},3,3)"},
     {"a{2,}", "iter({61},2,inf)", "iter({61},2,inf)"},
-    {"(a){0}", "alt(cat(t0,t1),nil)", "nil"},
+    // A group repeated zero times never takes part: its tags go with the body.
+    {"(a){0}", "nil", "nil"},
     {"(a){1}", "cat(t0,cat({61},t1))", "cat(t0,cat({61},t1))"},
     // Alternatives of two sets become one set.
     {"[ab]|[cd]", "{61-64}", "{61-64}"},

@@ -157,8 +157,7 @@ const default_case_t DEFAULT_CASES[] = {
     // A dropped repetition body: its group is absent on every path.
     {"(a){0}", leftmost(), "cat(-t0,nil)", {{0, {0, 2}}}},
     {"(a){0}", expanded(leftmost()), "cat(cat(-t0,-t1),nil)", {}},
-    {"((a)|b){0}", config_t(), "cat(-t2,alt(cat(t0,t1),cat(-t1,nil)))",
-        {{1, {0, 2}}, {2, {2, 6}}}},
+    {"((a)|b){0}", config_t(), "cat(-t0,nil)", {{0, {0, 6}}}},
     {"x(a){0}(b)", leftmost(), "cat(-t0,cat({78},cat(nil,cat(t2,cat({62},t3)))))",
         {{0, {0, 2}}}},
 };
