@@ -26,12 +26,22 @@ const std::vector<int> IMPLEMENTED_POSIX_FLAGS = {
     flag::REGLESS,
     flag::SUBHIST,
     flag::REGLESS | flag::SUBHIST,
+    flag::NFA,
+    flag::NFA | flag::GTOP,
+    flag::NFA | flag::KUKLEWICZ,
+    flag::NFA | flag::KUKLEWICZ | flag::GTOP,
+    flag::NFA | flag::TRIE,
+    flag::NFA | flag::TRIE | flag::GTOP,
+    flag::NFA | flag::NAIVEPREC,
+    flag::NFA | flag::BACKWARD,
+    flag::NFA | flag::BACKWARD | flag::GTOP,
 };
 
 // Flag sets of the leftmost table whose matchers pass it; each matcher
 // joins by one line.
 const std::vector<int> IMPLEMENTED_LEFTMOST_FLAGS = {
     flag::NFA | flag::LEFTMOST,
+    flag::NFA | flag::LEFTMOST | flag::TRIE,
     flag::LEFTMOST,
     flag::LEFTMOST | flag::REGLESS,
     flag::LEFTMOST | flag::SUBHIST,
