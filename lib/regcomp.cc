@@ -48,8 +48,7 @@ namespace {
 // test follows regexec's dispatch order.
 bool matcher_available(int cflags)
 {
-    // The staDFA matcher is not in place yet.
-    if (!(cflags & REG_NFA)) return !(cflags & REG_STADFA);
+    if (!(cflags & REG_NFA)) return true;
     if (cflags & REG_LEFTMOST) return true;
     // REG_TRIE would give the Kuklewicz matcher a trie context.
     if ((cflags & REG_KUKLEWICZ) && !(cflags & (REG_BACKWARD | REG_TRIE))) return true;

@@ -21,8 +21,8 @@ using namespace tarvo::test;
 namespace ref = tarvo::refmatch;
 
 // The DFA flag sets of each policy that regcomp accepts.
-const int POSIX_DFA_FLAGS[] = {0, REGLESS, SUBHIST, REGLESS | SUBHIST, REGLESS | TSTRING};
-const int LEFTMOST_DFA_FLAGS[] = {LEFTMOST, LEFTMOST | REGLESS, LEFTMOST | SUBHIST,
+const int POSIX_DFA_FLAGS[] = {0, STADFA, REGLESS, SUBHIST, REGLESS | SUBHIST, REGLESS | TSTRING};
+const int LEFTMOST_DFA_FLAGS[] = {LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS, LEFTMOST | SUBHIST,
                                   LEFTMOST | REGLESS | SUBHIST};
 
 std::string text(const std::vector<match_t> &m)
@@ -195,7 +195,7 @@ TEST(DfaExec, EdgeRowsAgreeWithTheReference)
 
 TEST(DfaExec, NoMatchLeavesPmatchUntouched)
 {
-    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+    for (int flags : {0, STADFA, REGLESS, LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS}) {
         SCOPED_TRACE(flags);
         compiled_t *c = compile("(a)(b)", flags);
         for (const char *s : {"", "a", "b", "ac", "ba"}) {
@@ -209,7 +209,7 @@ TEST(DfaExec, NoMatchLeavesPmatchUntouched)
 
 TEST(DfaExec, NmatchBoundsTheEntriesWritten)
 {
-    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+    for (int flags : {0, STADFA, REGLESS, LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS}) {
         SCOPED_TRACE(flags);
         compiled_t *c = compile("((a)(b))(c)", flags);
         ASSERT_EQ(nsub(c), 5u);
@@ -235,7 +235,7 @@ TEST(DfaExec, NmatchBoundsTheEntriesWritten)
 
 TEST(DfaExec, ReleasingOneRecordKeepsOthersUsable)
 {
-    for (int flags : {0, REGLESS, LEFTMOST, LEFTMOST | REGLESS}) {
+    for (int flags : {0, STADFA, REGLESS, LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS}) {
         SCOPED_TRACE(flags);
         compiled_t *a = compile("(a|b)*c", flags);
         compiled_t *b = compile("(x)(y|z)+", flags);

@@ -81,8 +81,10 @@ struct run_t {
 
 const run_t RUNS[] = {
     {0, ref::policy_t::POSIX},
+    {STADFA, ref::policy_t::POSIX},
     {REGLESS, ref::policy_t::POSIX},
     {LEFTMOST, ref::policy_t::LEFTMOST},
+    {LEFTMOST | STADFA, ref::policy_t::LEFTMOST},
     {LEFTMOST | REGLESS, ref::policy_t::LEFTMOST},
 };
 

@@ -59,11 +59,12 @@ TEST(RegcompDeathTest, SyntaxErrorsEndTheProcess)
 
 TEST(RegcompDeathTest, FlagsWithoutAMatcherAreRefused)
 {
-    // REG_STADFA selects the staDFA matcher, which this library does not
-    // provide yet; regcomp refuses before building anything.
+    // The backward matcher has no trie or Kuklewicz variant, so these NFA
+    // flag sets would give it a context it cannot use; regcomp refuses
+    // before building anything.
     const struct { int flags; const char *text; } rows[] = {
-        {STADFA, "tarvo: error: no matcher is available for flags 0x2000\n"},
-        {LEFTMOST | STADFA, "tarvo: error: no matcher is available for flags 0x2080\n"},
+        {NFA | BACKWARD | TRIE, "tarvo: error: no matcher is available for flags 0x940\n"},
+        {NFA | BACKWARD | KUKLEWICZ, "tarvo: error: no matcher is available for flags 0x1840\n"},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.flags);
