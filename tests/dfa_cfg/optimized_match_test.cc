@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct table_t {
     const conf_case_t *cases;
     size_t ncases;
 };
+
+void PrintTo(const table_t &t, std::ostream *os) { *os << t.name; }
 
 const table_t TABLES[] = {
     {"posix", 0, POSIX_CASES, NPOSIX_CASES},
@@ -69,6 +72,32 @@ INSTANTIATE_TEST_SUITE_P(Tables, OptimizedMatch, testing::ValuesIn(TABLES),
         for (const char *p = info.param.name; *p; ++p) s += (*p == ' ') ? '_' : *p;
         return s;
     });
+
+// A match that falls back to an earlier final state reads the tag values
+// that state had when the DFA left it.  After "abc" the DFA reads 'b' on
+// its way to "bcd", which overwrites the register that held the start of
+// "c" once the registers are shared; the match "abc" must still report the
+// last iteration (2,3).
+TEST(OptimizedMatch, FallbackKeepsTheLastFinalValues)
+{
+    struct row_t { const char *re, *subject, *expect; };
+    const row_t rows[] = {
+        {"(a|ab|c|bcd){0,}(d*)", "abcb", "(0,3),(2,3),(3,3)"},
+        {"(a|ab|c|bcd)*(d*)", "abcbc", "(0,3),(2,3),(3,3)"},
+        {"(a|b)*(cd)?", "abc", "(0,2),(1,2),(?,?)"},
+    };
+    for (int flags : {0, STADFA, LEFTMOST, LEFTMOST | STADFA}) {
+        for (const row_t &r : rows) {
+            SCOPED_TRACE(std::string(r.re) + " on \"" + r.subject + "\" flags "
+                         + std::to_string(flags));
+            compiled_t c(r.re, flags, true);
+            std::vector<int64_t> tagval;
+            const int64_t len = run(c, r.subject, (flags & STADFA) != 0, tagval);
+            ASSERT_NE(-1, len);
+            EXPECT_EQ(r.expect, submatches(c, len, tagval));
+        }
+    }
+}
 
 // Registers before and after the optimisation, for the record.
 TEST(OptimizedMatch, RegisterCounts)

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct table_t {
     const conf_case_t *cases;
     size_t ncases;
 };
+
+void PrintTo(const table_t &t, std::ostream *os) { *os << t.name; }
 
 const table_t TABLES[] = {
     {"posix", 0, POSIX_CASES, NPOSIX_CASES},
