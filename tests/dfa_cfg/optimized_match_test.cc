@@ -61,6 +61,8 @@ TEST_P(OptimizedMatch, TablesHold)
         ASSERT_NE(-1, len);
         EXPECT_EQ(last_pairs(cs.expect), submatches(c, len, tagval));
         EXPECT_LE(c.dfa->maxtagver, c.maxtagver_before);
+        std::string why;
+        EXPECT_TRUE(registers_well_formed(*c.dfa, stadfa, why)) << why;
     }
     // Nearly every row applies to the DFA flag sets.
     EXPECT_GT(nrun, tab.ncases / 2);

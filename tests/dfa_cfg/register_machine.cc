@@ -167,5 +167,61 @@ std::string last_pairs(const char *expect)
     return s;
 }
 
+static bool list_well_formed(const tcmd_t *list, tagver_t maxv, bool stadfa,
+                             std::string &why)
+{
+    std::vector<const tcmd_t*> run;
+    for (const tcmd_t *p = list; p; p = p->next) {
+        if (p->lhs < 1 || p->lhs > maxv || p->rhs < 0 || p->rhs > maxv) {
+            why = "register out of range in " + std::to_string(p->lhs) + "="
+                + std::to_string(p->rhs);
+            return false;
+        }
+        const bool copy = p->rhs != 0 && p->history[0] == 0;
+        if (!copy) {
+            run.clear();
+            continue;
+        }
+        if (!stadfa) {
+            for (const tcmd_t *q : run) {
+                if (q->lhs == p->rhs && q->lhs != q->rhs) {
+                    why = "copy " + std::to_string(q->lhs) + "=" + std::to_string(q->rhs)
+                        + " overwrites what the later copy " + std::to_string(p->lhs) + "="
+                        + std::to_string(p->rhs) + " reads";
+                    return false;
+                }
+            }
+        }
+        run.push_back(p);
+    }
+    return true;
+}
+
+bool registers_well_formed(const dfa_t &dfa, bool stadfa, std::string &why)
+{
+    const tagver_t maxv = dfa.maxtagver;
+    if (!list_well_formed(dfa.init_commands, maxv, stadfa, why)) return false;
+    for (const dfa_state_t *s : dfa.states) {
+        for (size_t k = 0; k < dfa.nchars + 2; ++k) {
+            if (!list_well_formed(s->commands[k], maxv, stadfa, why)) return false;
+        }
+        if (!list_well_formed(s->state_commands, maxv, stadfa, why)) return false;
+    }
+    for (size_t t = 0; t < dfa.tags.size(); ++t) {
+        const tagver_t v = dfa.final_versions ? dfa.final_versions[t] : 0;
+        if (v < 0 || v > maxv || (v == 0 && !fixed(dfa.tags[t]) && maxv > 0)) {
+            why = "final register of tag " + std::to_string(t) + " is " + std::to_string(v);
+            return false;
+        }
+    }
+    for (tagver_t v : dfa.history_versions) {
+        if (v < 1 || v > maxv) {
+            why = "history register " + std::to_string(v);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace test
 } // namespace tarvo

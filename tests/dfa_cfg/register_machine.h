@@ -57,6 +57,12 @@ int64_t run(const compiled_t &c, const std::string &subject, bool stadfa,
 // separated by ','.
 std::string submatches(const compiled_t &c, int64_t len, const std::vector<int64_t> &tagval);
 
+// The state the optimisation leaves: every register a command, a final
+// register or a history register names is in 1 to maxtagver, and (outside
+// staDFA) in every run of copies no copy overwrites a register that a later
+// copy of the run reads.  Describes the first violation in `why`.
+bool registers_well_formed(const dfa_t &dfa, bool stadfa, std::string &why);
+
 // An expected text of the conformance tables with only the last pair of
 // every group, in the form of `submatches`.
 std::string last_pairs(const char *expect);
