@@ -86,12 +86,6 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     globopts.backward = (cflags & REG_BACKWARD) != 0;
     globopts.stadfa = (cflags & REG_STADFA) != 0;
     globopts.expand_negative_tags = !(cflags & (REG_NFA | REG_REGLESS));
-    // A range-form negative tag records its range in the tag, and one tag
-    // can head blocks of different widths (an optional group inside an
-    // alternative), so in a whole history a node can stand for more tags
-    // than its own block. The registerless DFA reads either form; whole
-    // histories (regparse) take the exact one, a node per tag.
-    if ((cflags & REG_SUBHIST) && !(cflags & REG_NFA)) globopts.expand_negative_tags = true;
     Opt opts(globopts);
     Msg msg;
     opts.set_posix_syntax(true);

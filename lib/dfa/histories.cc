@@ -7,9 +7,9 @@
 // written in between the bytes.
 //
 // A record compiled for the tagged DFA has no registerless DFA; one is built
-// from the record's NFA for the call and dropped afterwards. That NFA may
-// have its negative tags expanded into one node per tag; the walk reads
-// either form.
+// from the record's NFA for the call and dropped afterwards. That NFA has
+// its negative tags expanded into one node per tag; the registerless DFA's
+// own NFA has one node per range of tags. The walk reads either form.
 
 #include "lib/dfa/histories.h"
 
@@ -76,6 +76,54 @@ bool match_tag_events(const regex_t *preg, const char *string, regoff_t &len,
     return matched;
 }
 
+namespace {
+
+// Which negative events of range-form nodes stand for their node's own
+// block of tags.
+//
+// A range-form negative node for tag v heads the block [neg_lo, neg_hi), but
+// the range is kept in the tag, and v heads every block that starts with the
+// same pair: an optional group and the operand of an alternative around it,
+// say. The range is then the widest of them, wider than the block of a node
+// that skips only the inner one. The path meets a tag u of the node's own
+// block again only after it re-enters the block, through the block's first
+// tag (neg_lo, set when the block is taken) or through a node for v (when it
+// is skipped again), or when a node of an enclosing block marks the whole
+// block absent, neg_lo first. A tag u of the range that the path meets again
+// (set, or marked absent by another node) before any event of neg_lo or v
+// therefore lies outside the node's block, and the node's negative event for
+// it is dropped. The tags neg_lo and v themselves are in every block the
+// node can stand for.
+std::vector<bool> own_block_events(const std::vector<Tag> &tags,
+                                   const std::vector<tag_event_t> &events)
+{
+    const size_t NEVER = ~size_t(0);
+    std::vector<size_t> next_event(tags.size(), NEVER);
+    std::vector<bool> keep(events.size(), true);
+
+    // Backwards, one node's events at a time: the events of a node do not
+    // bound one another.
+    for (size_t i = events.size(); i > 0;) {
+        size_t j = i - 1;
+        while (j > 0 && events[j - 1].node == events[i - 1].node) --j;
+        for (size_t k = j; k < i; ++k) {
+            const tag_event_t &e = events[k];
+            if (!e.neg || e.tag == e.node_tag) continue;
+            const size_t lo = tags[e.node_tag].neg_lo;
+            if (lo == Tag::RIGHTMOST || e.tag == lo) continue;
+            const size_t bound = std::min(next_event[lo], next_event[e.node_tag]);
+            if (next_event[e.tag] < bound) keep[k] = false;
+        }
+        for (size_t k = j; k < i; ++k) {
+            if (keep[k]) next_event[events[k].tag] = k;
+        }
+        i = j;
+    }
+    return keep;
+}
+
+} // namespace
+
 void subhistories(const std::vector<Tag> &tags, const std::vector<tag_event_t> &events,
                   regoff_t len, size_t nmatch, std::vector<size_t> &sizes,
                   std::vector<regmatch_t> &offs)
@@ -85,8 +133,12 @@ void subhistories(const std::vector<Tag> &tags, const std::vector<tag_event_t> &
     if (nmatch == 0) return;
 
     // The values of every tag, oldest first.
+    const std::vector<bool> keep = own_block_events(tags, events);
     std::vector<std::vector<regoff_t>> values(tags.size());
-    for (const tag_event_t &e : events) values[e.tag].push_back(e.neg ? -1 : e.pos);
+    for (size_t k = 0; k < events.size(); ++k) {
+        const tag_event_t &e = events[k];
+        if (keep[k]) values[e.tag].push_back(e.neg ? -1 : e.pos);
+    }
 
     sizes.push_back(1);
     offs.push_back(regmatch_t{0, len});

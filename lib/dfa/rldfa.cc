@@ -114,15 +114,15 @@ bool run_forward(rldfa_t &rldfa, const size_t *char2class, const char *string,
     return matched;
 }
 
-// The backward walk from the final item: calls visit(position, node) for
-// every history node on the path of the match, newest first.
+// The backward walk from the final item: calls visit(position, node, index)
+// for every history node on the path of the match, newest first.
 template<typename history_t, typename visit_t>
 void walk_back(const rldfa_t &rldfa, const history_t &history, regoff_t len,
                uint32_t item, uint32_t hidx, visit_t visit)
 {
     for (regoff_t i = len;;) {
         for (int32_t h = static_cast<int32_t>(hidx); h != HIST_ROOT; h = history.node(h).pred) {
-            visit(i, history.node(h));
+            visit(i, history.node(h), h);
         }
         if (i == 0) break;
         --i;
@@ -139,15 +139,15 @@ void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
     const auto &ctx = *static_cast<const determ_context_t<history_t> *>(rldfa.ctx);
     const std::vector<Tag> &tags = ctx.nfa.tags;
     walk_back(rldfa, ctx.history, len, item, hidx,
-        [&out, &tags](regoff_t pos, const typename history_t::node_t &n) {
+        [&out, &tags](regoff_t pos, const typename history_t::node_t &n, int32_t h) {
             if (!n.neg) {
-                out.push_back(tag_event_t{pos, n.idx, false});
+                out.push_back(tag_event_t{pos, n.idx, false, n.idx, h});
                 return;
             }
             size_t lo, hi;
             negative_range(tags, n.idx, lo, hi);
             for (size_t u = hi; u > lo; --u) {
-                out.push_back(tag_event_t{pos, static_cast<uint32_t>(u - 1), true});
+                out.push_back(tag_event_t{pos, static_cast<uint32_t>(u - 1), true, n.idx, h});
             }
         });
 }
@@ -228,7 +228,7 @@ int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
     regoff_t *offsets = rldfa.offsets;
     for (size_t t = 0; t < ntags; ++t) offsets[t] = UNSET;
     walk_back(rldfa, ctx.history, len, item, hidx,
-        [offsets, &tags](regoff_t pos, const typename ctx_t::history_type::node_t &n) {
+        [offsets, &tags](regoff_t pos, const typename ctx_t::history_type::node_t &n, int32_t) {
             const size_t t = n.idx;
             if (offsets[t] != UNSET) return;
             if (!n.neg) {

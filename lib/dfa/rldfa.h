@@ -83,13 +83,16 @@ template<typename ctx_t>
 int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
                         regmatch_t pmatch[], int eflags);
 
-// A tag on the path of a match: its position, its index, and whether it was
-// marked absent (a negative node that stands for a range of tags gives one
-// event per tag of the range).
+// A tag on the path of a match: its position, its index, whether it was
+// marked absent, and the history node that recorded it with that node's tag
+// (a negative node that stands for a range of tags gives one event per tag
+// of the range, all with the node's index and tag).
 struct tag_event_t {
     regoff_t pos;
     uint32_t tag;
     bool neg;
+    uint32_t node_tag;
+    int32_t node;
 };
 
 // Matches `string` with the registerless DFA and lists every tag on the path

@@ -149,7 +149,7 @@ const char *const EDGE_ROWS[][2] = {
     // A final state passed, then bytes that lead out of every final state:
     // the match falls back to it.
     {"(a|abcd)", "abc"}, {"(a)(bcd)?", "abc"}, {"((a)|(ab)c)(x)?", "abz"},
-    {"(a*)(ab)*b", "aab"}, {"(ab|a)(bc|c)*", "abcb"},
+    {"(a*)(ab)*b", "aab"},
     // A byte without a transition stops the match even when later bytes
     // would match again.
     {"(a)*", "aabaa"}, {"a(b)?", "ac"},
@@ -157,6 +157,13 @@ const char *const EDGE_ROWS[][2] = {
     // of the match or to other tags.
     {"(a)|b", "b"}, {"(a)bc", "abc"}, {"a(b)c(d)", "abcd"}, {"(ab|cd)(e)", "cde"},
     {"((a)|b)*(c)", "abc"}, {"(a(b)?)+", "aba"},
+    // A match that falls back to a final state left behind reads the tag
+    // values of that state, not registers that later transitions changed.
+    {"(ab|a)(bc|c)*", "abcb"}, {"(a|ab)(c|bcd)*", "abcbc"},
+    // An optional group inside an alternative: the negative tag that skips
+    // the group also heads the alternative's block of tags, and must not
+    // mark absent the groups that the path sets after it.
+    {"([^!]+!)?([^!]+)|.+!([^!]+!)([^!]+)", "bas"}, {"((a)?(b)|(c))*", "bc"},
     // Repetitions, where the same tag is set many times.
     {"(a)*", "aaaa"}, {"((a)|(b))+", "abba"}, {"(a|b)*(b)", "abab"},
     {"(a{2})*", "aaaaa"}, {"((ab)*c)*", "abcabababc"},

@@ -142,7 +142,9 @@ TEST(DfaExhaustive, HistoriesAndTaggedStringsAgreeWithTheReference)
         if (!ref::compile(re, pattern, why)) continue;
 
         for (const run_t &run : RUNS) {
-            const int flags = run.flags | SUBHIST | TSTRING;
+            // Whole histories are the same whether the record was made for
+            // them or not.
+            const int flags = run.flags | (n % 2 ? SUBHIST | TSTRING : 0);
             std::vector<bool> matched;
             std::vector<histories_t> histories;
             std::vector<std::string> tstrings;
