@@ -132,6 +132,37 @@ TEST(CfgGraph, OnlyExistingListsAreBlocks)
     EXPECT_EQ(U(), succs(cfg, 1));
 }
 
+// Fallback commands of a state run when the DFA has gone on into states
+// that can stop without a match: they follow the transitions taken, and
+// what they read must stay live after those transitions.
+TEST(CfgGraph, FallbackBlocksFollowFallThroughStates)
+{
+    hand_dfa_t h(2, 1, 1, 4);
+    h.arc(0, 0, 1, "4=c");
+    h.final(0, "1=2");
+    h.state(0).commands[2] = h.list("1=3");
+    h.state(0).needs_fallback = true;
+    h.state(1).falls_through = true;
+    h.set_final_versions({1});
+
+    cfg_t cfg(*h.dfa);
+    EXPECT_EQ(2u, cfg.nbb_arc);
+    EXPECT_EQ(3u, cfg.nbb_final);
+    EXPECT_EQ(4u, cfg.nbb_all);
+    EXPECT_EQ(&h.state(0).commands[2], cfg.bblocks[3].cmd);
+    EXPECT_EQ(&h.dfa->rules[0], cfg.bblocks[3].rule);
+    EXPECT_EQ(U({1, 2}), succs(cfg, 0));
+    EXPECT_EQ(U(), succs(cfg, 1));
+    EXPECT_EQ(U({1}), succs(cfg, 3));
+
+    std::unique_ptr<bool[]> live(new bool[5 * 4]);
+    cfg_t::liveness_analysis(cfg, live.get());
+    EXPECT_EQ(S({2}), row_set(&live[0 * 5], 5));
+    EXPECT_EQ(S({3}), row_set(&live[1 * 5], 5));
+    EXPECT_EQ(S({1}), row_set(&live[2 * 5], 5));
+    EXPECT_EQ(S(), row_set(&live[3 * 5], 5));
+}
+
 TEST(CfgCompact, KeepsMentionedVersionsInOrder)
 {
     hand_dfa_t h(1, 1, 3, 9);
