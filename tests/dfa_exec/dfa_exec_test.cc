@@ -305,3 +305,39 @@ TEST(DfaExec, TaggedStringsAgreeWithTheReference)
 }
 
 } // namespace
+
+namespace {
+
+// Long subjects: the forward runs and the backward walk are loops, and the
+// registerless log grows with the subject.
+TEST(DfaExec, LongSubjects)
+{
+    const size_t n = 100000;
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += i % 3 == 2 ? 'b' : 'a';
+    s += 'c';
+    const int64_t N = static_cast<int64_t>(n);
+    // The last iteration reads an 'a' at n - 1, so the group of 'b' did not
+    // take part in it.
+    const std::string want = "(0," + std::to_string(N + 1) + "),(" + std::to_string(N - 1) + ","
+        + std::to_string(N) + "),(" + std::to_string(N - 1) + "," + std::to_string(N) + "),(?,?)";
+    for (int flags : {0, STADFA, REGLESS, LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS}) {
+        SCOPED_TRACE(flags);
+        int rc;
+        EXPECT_EQ(exec_text("((a)|(b))*c", flags, s.c_str(), &rc), want);
+        EXPECT_EQ(rc, 0);
+    }
+    histories_t h;
+    ASSERT_TRUE(parse_histories("((a)|(b))*c", REGLESS | SUBHIST, s.c_str(), 4, h));
+    ASSERT_EQ(h[1].size(), n);
+    ASSERT_EQ(h[3].size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(h[1][i], std::make_pair(static_cast<int64_t>(i), static_cast<int64_t>(i + 1))) << i;
+        const bool b = i % 3 == 2;
+        const std::pair<int64_t, int64_t> none(-1, -1);
+        ASSERT_EQ(h[2][i], b ? none : h[1][i]) << i;
+        ASSERT_EQ(h[3][i], b ? h[1][i] : none) << i;
+    }
+}
+
+} // namespace
