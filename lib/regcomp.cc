@@ -8,8 +8,11 @@
 // or does not return.
 //
 // Ownership after return: the record owns the range manager, the NFA with
-// its tag, rule and charset tables, the scratch submatch array and the
-// simulation context (which owns the forward NFA). The syntax tree stays on
+// its tag, rule and charset tables, the scratch submatch array, and either
+// the simulation context (which owns the forward NFA) or the DFA with its
+// command pool, the registers, the byte-to-class table and, for the
+// registerless DFA, that automaton with its option snapshot and its
+// determinization context. The syntax tree stays on
 // AST::flist until the next regfree of any record; the rule's semantic
 // action stays on SemAct::flist until the process exits.
 
