@@ -1,4 +1,4 @@
-// Matching and compilation speed of every NFA algorithm, against peers.
+// Matching and compilation speed of every algorithm, against peers.
 //
 // Pattern families x algorithms x subject sizes. Each subject is built so
 // that the whole of it is the match (the library anchors at offset 0 and
@@ -85,6 +85,12 @@ const algo_t ALGOS[] = {
     {"nfa_posix_trie", REG_NFA | REG_TRIE},
     {"nfa_posix_kuklewicz", REG_NFA | REG_KUKLEWICZ},
     {"nfa_posix_backward", REG_NFA | REG_BACKWARD},
+    {"dfa_posix", 0},
+    {"dfa_posix_stadfa", REG_STADFA},
+    {"dfa_posix_regless", REG_REGLESS},
+    {"dfa_leftmost", REG_LEFTMOST},
+    {"dfa_leftmost_stadfa", REG_LEFTMOST | REG_STADFA},
+    {"dfa_leftmost_regless", REG_LEFTMOST | REG_REGLESS},
 };
 
 void bench_tarvo(benchmark::State &state, const family_t &f, int flags, size_t len)
