@@ -1,7 +1,7 @@
 // Both conformance tables through every flag set whose matcher is in place,
 // against the real library.  A matcher joins by one line in the lists below
 // once it passes its table; when all 21 flag sets are listed, the
-// conformance_check program itself runs in CTest (TARVO_CONFORMANCE_ALL).
+// conformance_check program itself runs in CTest as well.
 #include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
