@@ -23,6 +23,7 @@ namespace {
 // by one line, for instance "flag::NFA | flag::GTOP,".
 const std::vector<int> IMPLEMENTED_POSIX_FLAGS = {
     0,
+    flag::STADFA,
     flag::REGLESS,
     flag::SUBHIST,
     flag::REGLESS | flag::SUBHIST,
@@ -43,6 +44,7 @@ const std::vector<int> IMPLEMENTED_LEFTMOST_FLAGS = {
     flag::NFA | flag::LEFTMOST,
     flag::NFA | flag::LEFTMOST | flag::TRIE,
     flag::LEFTMOST,
+    flag::LEFTMOST | flag::STADFA,
     flag::LEFTMOST | flag::REGLESS,
     flag::LEFTMOST | flag::SUBHIST,
     flag::LEFTMOST | flag::REGLESS | flag::SUBHIST,
