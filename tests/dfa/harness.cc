@@ -78,13 +78,23 @@ std::string run(const built_dfa_t &b, const std::string &subject)
     const dfa_t &dfa = *b.dfa;
     const bool stadfa = b.opts->stadfa;
     std::vector<int64_t> regs(static_cast<size_t>(dfa.maxtagver) + 1, -2);
-    const char *str = subject.c_str(), *p = str, *m = nullptr;
-    const dfa_state_t *s = dfa.states[0], *last = nullptr;
+    const char *str = subject.c_str(), *p = str;
+    int64_t len = -1;  // end of the last match, -1 for none
 
+    // The final commands run as soon as a final state is entered: they
+    // write only the final registers, and the transitions that follow may
+    // overwrite the registers they read before the match falls back.
+    auto accept = [&](const dfa_state_t *s) {
+        if (s->rule == Rule::NONE) return;
+        len = p - str - 1;
+        execute(regs, s->commands[dfa.nchars], len);
+    };
+
+    const dfa_state_t *s = dfa.states[0];
     if (!stadfa) {
         execute(regs, dfa.init_commands, 0);
         uint8_t c = static_cast<uint8_t>(*p++);
-        if (s->rule != Rule::NONE) { last = s; m = p; }
+        accept(s);
         for (;;) {
             if (c == 0) break;
             const size_t k = b.char2class[c];
@@ -95,27 +105,19 @@ std::string run(const built_dfa_t &b, const std::string &subject)
             execute(regs, s->commands[k], p - str - (b.opts->tdfa_lookahead ? 1 : 0));
             s = dfa.states[t];
             c = static_cast<uint8_t>(*p++);
-            if (s->rule != Rule::NONE) { last = s; m = p; }
+            accept(s);
         }
     } else {
         for (;;) {
             const uint8_t c = static_cast<uint8_t>(*p++);
             const size_t t = s->arcs[b.char2class[c]];
-            if (s->rule != Rule::NONE) { last = s; m = p; }
             execute(regs, s->state_commands, p - str - 2);
+            accept(s);
             if (c == 0 || t == dfa_t::NIL) break;
             s = dfa.states[t];
         }
     }
-
-    if (s->rule == Rule::NONE && last) {
-        s = last;
-        p = m;
-    }
-    if (s->rule == Rule::NONE) return "no match";
-
-    const int64_t len = p - str - 1;
-    execute(regs, s->commands[dfa.nchars], len);
+    if (len < 0) return "no match";
 
     std::vector<std::pair<int64_t, int64_t>> pm(b.nsub(), {-3, -3});
     pm[0] = {0, len};

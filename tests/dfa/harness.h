@@ -4,7 +4,10 @@
 //
 // The interpreter runs the DFA with one register per version, as determinized;
 // registers start as -2, a value no command writes, so that a final value
-// read from a register that nothing set shows up in the submatches.
+// read from a register that nothing set shows up in the submatches. It runs
+// the final commands of a state when the state is entered, not when the match
+// ends: after the last final state the match may go on through states that
+// reuse its registers before it falls back.
 #ifndef TARVO_TESTS_DFA_HARNESS_H
 #define TARVO_TESTS_DFA_HARNESS_H
 
