@@ -145,4 +145,45 @@ TEST(DfaExhaustive, AgreesWithTheSimulationAndTheReference)
     EXPECT_GT(against_reference, checked / 2);
 }
 
+// The same world through the library: the DFA flag sets (optimised
+// registers, the matchers with fallback) against the simulation of their
+// policy.
+TEST(DfaExhaustive, LibraryDfasAgreeWithTheSimulation)
+{
+    std::mt19937 rng(20261214);
+    const std::vector<std::string> subjects = all_subjects(4);
+    const int dfa_flags[] = {0, test::STADFA, test::REGLESS, test::REGLESS | test::SUBHIST,
+                               test::SUBHIST, test::STADFA | test::SUBHIST};
+    size_t checked = 0;
+
+    for (int n = 0; n < 20000; ++n) {
+        const std::string re = random_pattern(rng, 1 + n % 6);
+        if (re.size() > MAX_PATTERN) continue;
+        SCOPED_TRACE("RE '" + re + "'");
+
+        for (int p = 0; p < 2; ++p) {
+            const int policy = p == 0 ? test::LEFTMOST : 0;
+            test::compiled_t *sim = test::compile(re.c_str(), test::NFA | policy);
+            ASSERT_NE(sim, nullptr);
+            std::vector<std::string> expect;
+            for (const std::string &s : subjects) expect.push_back(simulate(sim, s));
+            test::release(sim);
+
+            for (int f : dfa_flags) {
+                const int flags = f | policy;
+                SCOPED_TRACE("flags " + std::to_string(flags));
+                test::compiled_t *c = test::compile(re.c_str(), flags);
+                ASSERT_NE(c, nullptr);
+                for (size_t i = 0; i < subjects.size(); ++i) {
+                    SCOPED_TRACE("on '" + subjects[i] + "'");
+                    ASSERT_EQ(simulate(c, subjects[i]), expect[i]);
+                    ++checked;
+                }
+                test::release(c);
+            }
+        }
+    }
+    EXPECT_GT(checked, 500000u);
+}
+
 } // namespace
