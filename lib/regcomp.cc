@@ -104,11 +104,11 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     rules.push_back(ASTRule(ast, new SemAct(NOWHERE)));
 
     // Lowering and the tag passes.
-    RESpec *spec = new RESpec(rules, o, msg, *preg->rmgr);
-    find_fixed_tags(*spec);
-    insert_default_tags(*spec);
+    RESpec *respec = new RESpec(rules, o, msg, *preg->rmgr);
+    find_fixed_tags(*respec);
+    insert_default_tags(*respec);
 
-    nfa_t *nfa = new nfa_t(*spec);
+    nfa_t *nfa = new nfa_t(*respec);
     nfa_t *fwd = (cflags & REG_BACKWARD)
         ? forward_nfa(globopts, rules, msg, *preg->rmgr) : nullptr;
 
@@ -134,7 +134,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         // registerless one (which takes over the snapshot) or the tagged
         // one with its registers optimised.
         preg->char2class = new size_t[256];
-        split_charset(*spec);
+        split_charset(*respec);
         fill_char2class(nfa->charset, preg->char2class);
         dfa_t *dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
         rldfa_t *rldfa = nullptr;
@@ -154,7 +154,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
 
     preg->nfa = nfa;
     delete o;
-    delete spec;
+    delete respec;
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 
 namespace tarvo {
 
-RE *EBCDICRange(RESpec &spec, const Range *r)
+RE *EBCDICRange(RESpec &respec, const Range *r)
 {
     if (!r) return nullptr;
-    RangeMgr &rm = spec.rangemgr;
+    RangeMgr &rm = respec.rangemgr;
     Range *s = nullptr;
     for (; r; r = r->next) {
         for (uint32_t u = r->low; u < r->high; ++u) {
@@ -25,7 +25,7 @@ RE *EBCDICRange(RESpec &spec, const Range *r)
             s = rm.add(s, rm.sym(asc2ebc[u]));
         }
     }
-    return re_sym(spec, s);
+    return re_sym(respec, s);
 }
 
 } // namespace tarvo

@@ -9,7 +9,7 @@ struct Range;
 
 // A set of code points (ISO 8859-1) as one SYM node over EBCDIC bytes; null
 // for a null set.
-RE *EBCDICRange(RESpec &spec, const Range *r);
+RE *EBCDICRange(RESpec &respec, const Range *r);
 
 } // namespace tarvo
 

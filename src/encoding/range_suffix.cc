@@ -20,31 +20,31 @@ namespace tarvo {
 
 free_list<RangeSuffix*> RangeSuffix::freeList;
 
-static RE *emit(RESpec &spec, RangeSuffix *node, RE *suffix)
+static RE *emit(RESpec &respec, RangeSuffix *node, RE *suffix)
 {
     RE *gathered = nullptr;
     for (; node; node = node->next) {
-        RE *x = re_sym(spec, spec.rangemgr.ran(node->first, node->last + 1));
+        RE *x = re_sym(respec, respec.rangemgr.ran(node->first, node->last + 1));
         if (suffix) {
-            x = spec.opts->backward ? re_cat(spec, suffix, x) : re_cat(spec, x, suffix);
+            x = respec.opts->backward ? re_cat(respec, suffix, x) : re_cat(respec, x, suffix);
         }
-        if (node->child) x = emit(spec, node->child, x);
+        if (node->child) x = emit(respec, node->child, x);
 
         if (!gathered) {
             gathered = x;
         } else if (gathered->type == RE::SYM && x->type == RE::SYM) {
-            gathered = re_sym(spec, spec.rangemgr.add(gathered->sym, x->sym));
+            gathered = re_sym(respec, respec.rangemgr.add(gathered->sym, x->sym));
         } else {
-            gathered = re_alt(spec, gathered, x);
+            gathered = re_alt(respec, gathered, x);
         }
     }
     return gathered;
 }
 
-RE *to_regexp(RESpec &spec, RangeSuffix *root)
+RE *to_regexp(RESpec &respec, RangeSuffix *root)
 {
-    if (!root) return re_sym(spec, nullptr);
-    return emit(spec, root, nullptr);
+    if (!root) return re_sym(respec, nullptr);
+    return emit(respec, root, nullptr);
 }
 
 } // namespace tarvo

@@ -41,7 +41,7 @@ struct RangeSuffix {
 // earlier units first unless the option `backward` reverses every
 // concatenation. Adjacent SYM alternatives are merged into one SYM. A null
 // root gives a SYM of the empty set.
-RE *to_regexp(RESpec &spec, RangeSuffix *root);
+RE *to_regexp(RESpec &respec, RangeSuffix *root);
 
 } // namespace tarvo
 

@@ -58,17 +58,17 @@ void split_by_continuity(RangeSuffix *&root, uint32_t l1, uint32_t t1, uint32_t 
 
 } // namespace
 
-RE *UTF16Range(RESpec &spec, const Range *r)
+RE *UTF16Range(RESpec &respec, const Range *r)
 {
     using namespace utf16;
     if (!r) return nullptr;
-    RangeMgr &rm = spec.rangemgr;
+    RangeMgr &rm = respec.rangemgr;
 
     if (!r->next && r->high - r->low == 1) {
         const uint32_t u = r->low;
-        if (u <= MAX_1WORD_RUNE) return re_sym(spec, rm.sym(u));
-        return re_join(spec, re_sym(spec, rm.sym(lead_surr(u))),
-            re_sym(spec, rm.sym(trail_surr(u))));
+        if (u <= MAX_1WORD_RUNE) return re_sym(respec, rm.sym(u));
+        return re_join(respec, re_sym(respec, rm.sym(lead_surr(u))),
+            re_sym(respec, rm.sym(trail_surr(u))));
     }
 
     RangeSuffix *root = nullptr;
@@ -83,7 +83,7 @@ RE *UTF16Range(RESpec &spec, const Range *r)
             find_or_add(root, a, z);
         }
     }
-    return to_regexp(spec, root);
+    return to_regexp(respec, root);
 }
 
 } // namespace tarvo

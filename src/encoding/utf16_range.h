@@ -9,7 +9,7 @@ struct Range;
 
 // A set of code points as alternatives of UTF-16 unit sequences (one unit,
 // or a lead and a trail surrogate); null for a null set.
-RE *UTF16Range(RESpec &spec, const Range *r);
+RE *UTF16Range(RESpec &respec, const Range *r);
 
 } // namespace tarvo
 

@@ -64,7 +64,7 @@ restart:
 
 } // namespace
 
-RE *UTF8Range(RESpec &spec, const Range *r)
+RE *UTF8Range(RESpec &respec, const Range *r)
 {
     if (!r) return nullptr;
 
@@ -73,7 +73,7 @@ RE *UTF8Range(RESpec &spec, const Range *r)
         const uint32_t n = utf8::rune_to_bytes(bytes, r->low);
         RE *x = nullptr;
         for (uint32_t i = 0; i < n; ++i) {
-            x = re_join(spec, x, re_sym(spec, spec.rangemgr.sym(bytes[i])));
+            x = re_join(respec, x, re_sym(respec, respec.rangemgr.sym(bytes[i])));
         }
         return x;
     }
@@ -90,7 +90,7 @@ RE *UTF8Range(RESpec &spec, const Range *r)
         }
         split_by_continuity(root, lo, hi, n);
     }
-    return to_regexp(spec, root);
+    return to_regexp(respec, root);
 }
 
 } // namespace tarvo

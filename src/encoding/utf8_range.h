@@ -9,7 +9,7 @@ struct Range;
 
 // A set of code points as alternatives of UTF-8 byte sequences; null for a
 // null set.
-RE *UTF8Range(RESpec &spec, const Range *r);
+RE *UTF8Range(RESpec &respec, const Range *r);
 
 } // namespace tarvo
 

@@ -284,11 +284,11 @@ void stats(nfa_t &nfa)
 
 } // namespace
 
-nfa_t::nfa_t(const RESpec &spec)
-    : max_size(0), size(0), states(nullptr), charset(spec.charset)
-    , rules(spec.rules), tags(spec.tags), root(nullptr), ncores(0)
+nfa_t::nfa_t(const RESpec &respec)
+    : max_size(0), size(0), states(nullptr), charset(respec.charset)
+    , rules(respec.rules), tags(respec.tags), root(nullptr), ncores(0)
 {
-    const uint64_t estimate = estimate_size(spec.res);
+    const uint64_t estimate = estimate_size(respec.res);
     if (estimate > MAX_STATES) {
         error("regular expression is too large: its NFA would need more than "
               "%" PRIu64 " states", MAX_STATES);
@@ -301,12 +301,12 @@ nfa_t::nfa_t(const RESpec &spec)
         exit(1);
     }
 
-    builder_t b = {*this, tags, spec.opts->posix_semantics, 0};
-    for (size_t i = 0; i < spec.res.size(); ++i) {
+    builder_t b = {*this, tags, respec.opts->posix_semantics, 0};
+    for (size_t i = 0; i < respec.res.size(); ++i) {
         b.rule = i;
         nfa_state_t *fin = b.make();
         fin->make_fin(i);
-        nfa_state_t *entry = re_to_nfa(b, spec.res[i], fin);
+        nfa_state_t *entry = re_to_nfa(b, respec.res[i], fin);
         if (root) {
             nfa_state_t *a = b.make();
             a->make_alt(i, root, entry);

@@ -160,10 +160,10 @@ struct nfa_t {
     nfa_state_t *root;
     uint32_t ncores;        // reachable RAN and FIN states
 
-    // Builds the NFA of every rule of `spec`; earlier rules are preferred.
+    // Builds the NFA of every rule of `respec`; earlier rules are preferred.
     // An expression whose NFA would exceed MAX_STATES ends the process with
     // an error message and exit status 1.
-    explicit nfa_t(const RESpec &spec);
+    explicit nfa_t(const RESpec &respec);
     ~nfa_t();
     nfa_t(const nfa_t &) = delete;
     nfa_t &operator=(const nfa_t &) = delete;

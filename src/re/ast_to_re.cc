@@ -48,21 +48,21 @@ constexpr size_t MAX_TAGS = size_t(1) << 31;
 
 // State of the lowering of one compilation.
 struct lower_t {
-    RESpec &spec;
+    RESpec &respec;
     const opt_t *opts;
     RangeMgr &rm;
     // has_tags of every composite node met so far; the tree may be a DAG
     // (shared definitions), and every node is answered once.
     std::unordered_map<const AST*, bool> tagged;
 
-    explicit lower_t(RESpec &spec)
-        : spec(spec), opts(spec.opts), rm(spec.rangemgr), tagged() {}
+    explicit lower_t(RESpec &respec)
+        : respec(respec), opts(respec.opts), rm(respec.rangemgr), tagged() {}
 
     size_t new_tag(const Tag &tag)
     {
-        assert(spec.tags.size() < MAX_TAGS);
-        spec.tags.push_back(tag);
-        return spec.tags.size() - 1;
+        assert(respec.tags.size() < MAX_TAGS);
+        respec.tags.push_back(tag);
+        return respec.tags.size() - 1;
     }
 };
 
@@ -137,7 +137,7 @@ Range *char_to_range(lower_t &ctx, const ASTChar &chr, bool icase)
 {
     uint32_t c = chr.chr;
     if (!ctx.opts->encoding.validateChar(c)) {
-        ctx.spec.msg.error(chr.loc, "bad code point: '0x%X'", chr.chr);
+        ctx.respec.msg.error(chr.loc, "bad code point: '0x%X'", chr.chr);
         fail();
     }
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -152,7 +152,7 @@ Range *cls_to_range(lower_t &ctx, const AST *ast)
     for (const ASTRange &ar : *ast->cls.ranges) {
         Range *s = ctx.opts->encoding.validateRange(ctx.rm, ar.lower, ar.upper);
         if (!s) {
-            ctx.spec.msg.error(ar.loc, "bad code point range: '0x%X - 0x%X'",
+            ctx.respec.msg.error(ar.loc, "bad code point range: '0x%X - 0x%X'",
                 ar.lower, ar.upper);
             fail();
         }
@@ -169,7 +169,7 @@ Range *dot_to_range(lower_t &ctx, const AST *ast)
 {
     uint32_t c = '\n';
     if (!ctx.opts->encoding.validateChar(c)) {
-        ctx.spec.msg.error(ast->loc, "bad code point: '0x%X'", c);
+        ctx.respec.msg.error(ast->loc, "bad code point: '0x%X'", c);
         fail();
     }
     return ctx.rm.sub(ctx.opts->encoding.fullRange(ctx.rm), ctx.rm.sym('\n'));
@@ -185,7 +185,7 @@ Range *diff_ranges(lower_t &ctx, Range *l, Range *r)
 
 [[noreturn]] void implicit_grouping(lower_t &ctx, const AST *ref)
 {
-    ctx.spec.msg.error(ref->loc, "implicit grouping is forbidden with "
+    ctx.respec.msg.error(ref->loc, "implicit grouping is forbidden with "
         "'--posix-captures' option, please wrap '%s' in capturing parenthesis",
         ref->ref.name->c_str());
     fail();
@@ -193,7 +193,7 @@ Range *diff_ranges(lower_t &ctx, Range *l, Range *r)
 
 [[noreturn]] void not_a_set(lower_t &ctx, const AST *ast)
 {
-    ctx.spec.msg.error(ast->loc, "can only difference char sets");
+    ctx.respec.msg.error(ast->loc, "can only difference char sets");
     fail();
 }
 
@@ -275,8 +275,8 @@ captags_t add_capture_tags(lower_t &ctx, const AST *cap, size_t &ncap,
     if (a->type == AST::REF) a = a->ref.ast;
 
     captags_t t;
-    t.open = re_tag(ctx.spec, ctx.new_tag(Tag(2 * k, 2 * ncap, orbit, height + 1)), false);
-    t.close = re_tag(ctx.spec, ctx.new_tag(Tag(2 * k + 1, 2 * ncap + 1, orbit, height)), false);
+    t.open = re_tag(ctx.respec, ctx.new_tag(Tag(2 * k, 2 * ncap, orbit, height + 1)), false);
+    t.close = re_tag(ctx.respec, ctx.new_tag(Tag(2 * k + 1, 2 * ncap + 1, orbit, height)), false);
     t.content = a;
     ++ncap;
     return t;
@@ -296,43 +296,43 @@ struct frame_t {
 
 RE *lower_leaf(lower_t &ctx, const AST *a, int32_t h2)
 {
-    RESpec &spec = ctx.spec;
+    RESpec &respec = ctx.respec;
     const opt_t *opts = ctx.opts;
     switch (a->type) {
         case AST::NIL:
-            return re_nil(spec);
+            return re_nil(respec);
         case AST::STR: {
             const bool icase = string_icase(opts, a);
             RE *x = nullptr;
             for (const ASTChar &c : *a->str.chars) {
-                x = re_join(spec, x, re_class(spec, a->loc, char_to_range(ctx, c, icase)));
+                x = re_join(respec, x, re_class(respec, a->loc, char_to_range(ctx, c, icase)));
             }
-            return x ? x : re_nil(spec);
+            return x ? x : re_nil(respec);
         }
         case AST::CLS:
-            return re_class(spec, a->loc, cls_to_range(ctx, a));
+            return re_class(respec, a->loc, cls_to_range(ctx, a));
         case AST::DOT:
-            return re_class(spec, a->loc, dot_to_range(ctx, a));
+            return re_class(respec, a->loc, dot_to_range(ctx, a));
         case AST::DEFAULT: {
             const uint32_t n = code_units(opts);
-            return re_sym(spec, n > 0 ? ctx.rm.ran(0, n) : nullptr);
+            return re_sym(respec, n > 0 ? ctx.rm.ran(0, n) : nullptr);
         }
         case AST::DIFF: {
             Range *l = ast_to_range(ctx, a->diff.ast1);
             Range *r = ast_to_range(ctx, a->diff.ast2);
-            return re_class(spec, a->loc, diff_ranges(ctx, l, r));
+            return re_class(respec, a->loc, diff_ranges(ctx, l, r));
         }
         case AST::TAG:
             if (a->tag.name && !opts->tags) {
-                spec.msg.error(a->loc, "tags are only allowed with '-T, --tags' option");
+                respec.msg.error(a->loc, "tags are only allowed with '-T, --tags' option");
                 fail();
             }
             if (opts->posix_syntax) {
-                spec.msg.error(a->loc, "simple tags are not allowed with "
+                respec.msg.error(a->loc, "simple tags are not allowed with "
                     "'--posix-captures' option");
                 fail();
             }
-            return re_tag(spec, ctx.new_tag(Tag(a->tag.name, a->tag.history, h2)), false);
+            return re_tag(respec, ctx.new_tag(Tag(a->tag.name, a->tag.history, h2)), false);
         default:
             return nullptr;
     }
@@ -341,7 +341,7 @@ RE *lower_leaf(lower_t &ctx, const AST *a, int32_t h2)
 // Lowers one rule's tree; ncap counts the rule's capturing groups.
 RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
 {
-    RESpec &spec = ctx.spec;
+    RESpec &respec = ctx.respec;
     const opt_t *opts = ctx.opts;
     std::vector<frame_t> stack;
     RE *ret = nullptr;  // result of the frame popped last
@@ -350,12 +350,12 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
         stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
     };
     // A fictive pair around the operand about to be lowered.
-    auto fictive_pair = [&ctx, &spec](frame_t &f, int32_t h2) {
-        f.open = re_tag(spec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2 + 1)), false);
-        f.close = re_tag(spec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2)), false);
+    auto fictive_pair = [&ctx, &respec](frame_t &f, int32_t h2) {
+        f.open = re_tag(respec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2 + 1)), false);
+        f.close = re_tag(respec, ctx.new_tag(Tag(Tag::FICTIVE, Tag::FICTIVE, false, h2)), false);
     };
-    auto wrapped = [&spec](const frame_t &f, RE *x) {
-        return re_join(spec, re_join(spec, f.open, x), f.close);
+    auto wrapped = [&respec](const frame_t &f, RE *x) {
+        return re_join(respec, re_join(respec, f.open, x), f.close);
     };
 
     push(root, height);
@@ -381,7 +381,7 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
                 push(t.content, h2);
                 continue;
             }
-            ret = re_join(spec, f.open, re_join(spec, ret, f.close));
+            ret = re_join(respec, f.open, re_join(respec, ret, f.close));
             break;
 
         case AST::REF:
@@ -413,15 +413,15 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
             RE *x = f.first;
             RE *y = f.open ? wrapped(f, ret) : ret;
             if (a->type == AST::CAT) {
-                ret = re_join(spec, x, y);
+                ret = re_join(respec, x, y);
             } else if (!x) {
                 ret = y;
             } else if (!y) {
                 ret = x;
             } else if (x->type == RE::SYM && y->type == RE::SYM) {
-                ret = re_sym(spec, ctx.rm.add(x->sym, y->sym));
+                ret = re_sym(respec, ctx.rm.add(x->sym, y->sym));
             } else {
-                ret = re_alt(spec, x, y);
+                ret = re_alt(respec, x, y);
             }
             break;
         }
@@ -451,12 +451,12 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
                 // group reports -1 under both policies.
                 x = nullptr;
             } else if (M == 1) {
-                x = re_join(spec, f.open, re_join(spec, b, f.close));
+                x = re_join(respec, f.open, re_join(respec, b, f.close));
             } else {
-                RE *body = re_join(spec, re_join(spec, f.open, b), f.close);
-                x = re_iter(spec, body, m == 0 ? 1 : m, M);
+                RE *body = re_join(respec, re_join(respec, f.open, b), f.close);
+                x = re_iter(respec, body, m == 0 ? 1 : m, M);
             }
-            if (m == 0) x = x ? re_alt(spec, x, re_nil(spec)) : re_nil(spec);
+            if (m == 0) x = x ? re_alt(respec, x, re_nil(respec)) : re_nil(respec);
             ret = x;
             break;
         }
@@ -472,28 +472,28 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
 
 } // namespace
 
-RE *re_class(RESpec &spec, const loc_t &loc, const Range *r)
+RE *re_class(RESpec &respec, const loc_t &loc, const Range *r)
 {
     if (!r) {
-        switch (spec.opts->empty_class_policy) {
+        switch (respec.opts->empty_class_policy) {
             case EMPTY_CLASS_MATCH_EMPTY:
-                spec.msg.warn.empty_class(loc);
-                return re_nil(spec);
+                respec.msg.warn.empty_class(loc);
+                return re_nil(respec);
             case EMPTY_CLASS_MATCH_NONE:
                 // The empty set of code units, whatever the encoding: the
                 // class matches nothing.
-                spec.msg.warn.empty_class(loc);
-                return re_sym(spec, nullptr);
+                respec.msg.warn.empty_class(loc);
+                return re_sym(respec, nullptr);
             case EMPTY_CLASS_ERROR:
-                spec.msg.error(loc, "empty character class");
+                respec.msg.error(loc, "empty character class");
                 fail();
         }
     }
-    switch (spec.opts->encoding.type) {
-        case Enc::EBCDIC: return EBCDICRange(spec, r);
-        case Enc::UTF16: return UTF16Range(spec, r);
-        case Enc::UTF8: return UTF8Range(spec, r);
-        default: return re_sym(spec, r);
+    switch (respec.opts->encoding.type) {
+        case Enc::EBCDIC: return EBCDICRange(respec, r);
+        case Enc::UTF16: return UTF16Range(respec, r);
+        case Enc::UTF8: return UTF8Range(respec, r);
+        default: return re_sym(respec, r);
     }
 }
 

@@ -55,21 +55,21 @@ struct work_t {
 };
 
 // Range form: one negative node whose tag stands for [lo, hi).
-RE *negative_range(RESpec &spec, size_t v, size_t lo, size_t hi)
+RE *negative_range(RESpec &respec, size_t v, size_t lo, size_t hi)
 {
-    spec.tags[v].neg_lo = lo;
-    spec.tags[v].neg_hi = hi;
-    return re_tag(spec, v, true);
+    respec.tags[v].neg_lo = lo;
+    respec.tags[v].neg_hi = hi;
+    return re_tag(respec, v, true);
 }
 
 // Negative tags for the buffer range [first, last), whose tags span `ext`.
-RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first,
+RE *negative_tags(RESpec &respec, const std::vector<size_t> &buf, size_t first,
     size_t last, const extent_t &ext)
 {
-    if (spec.opts->expand_negative_tags) {
+    if (respec.opts->expand_negative_tags) {
         RE *x = nullptr;
         for (size_t i = first; i < last; ++i) {
-            x = re_join(spec, x, re_tag(spec, buf[i], true));
+            x = re_join(respec, x, re_tag(respec, buf[i], true));
         }
         return x;
     }
@@ -80,19 +80,19 @@ RE *negative_tags(RESpec &spec, const std::vector<size_t> &buf, size_t first,
     // or its closing tag first when concatenations are reversed. The node is
     // the second tag of the block; it stands for the whole block.
     const size_t t0 = buf[first];
-    const size_t b = spec.opts->backward ? 1 : 0;
+    const size_t b = respec.opts->backward ? 1 : 0;
     if (t0 >= b && t0 - b >= ext.lo && t0 + 1 - b <= ext.hi) {
-        return negative_range(spec, t0 + 1 - b, t0 - b, ext.hi + 1);
+        return negative_range(respec, t0 + 1 - b, t0 - b, ext.hi + 1);
     }
     // A block that is not made of pairs (a single named tag): its smallest
     // tag stands for it.
-    return negative_range(spec, ext.lo, ext.lo, ext.hi + 1);
+    return negative_range(respec, ext.lo, ext.lo, ext.hi + 1);
 }
 
 // Negative tags at the start of rule i for its tags that no node carries.
-void negate_dropped_tags(RESpec &spec, size_t i, const std::vector<bool> &met)
+void negate_dropped_tags(RESpec &respec, size_t i, const std::vector<bool> &met)
 {
-    const Rule &rule = spec.rules[i];
+    const Rule &rule = respec.rules[i];
     RE *neg = nullptr;
     for (size_t t = rule.ltag; t < rule.htag;) {
         if (met[t]) {
@@ -101,34 +101,34 @@ void negate_dropped_tags(RESpec &spec, size_t i, const std::vector<bool> &met)
         }
         size_t u = t;
         while (u < rule.htag && !met[u]) ++u;
-        if (spec.opts->expand_negative_tags) {
+        if (respec.opts->expand_negative_tags) {
             for (size_t k = t; k < u; ++k) {
-                neg = re_join(spec, neg, re_tag(spec, k, true));
+                neg = re_join(respec, neg, re_tag(respec, k, true));
             }
         } else {
-            neg = re_join(spec, neg, negative_range(spec, t, t, u));
+            neg = re_join(respec, neg, negative_range(respec, t, t, u));
         }
         t = u;
     }
-    if (neg) spec.res[i] = re_join(spec, neg, spec.res[i]);
+    if (neg) respec.res[i] = re_join(respec, neg, respec.res[i]);
 }
 
 } // namespace
 
-void insert_default_tags(RESpec &spec)
+void insert_default_tags(RESpec &respec)
 {
-    const bool posix_syntax = spec.opts->posix_syntax;
+    const bool posix_syntax = respec.opts->posix_syntax;
     std::vector<size_t> buf;
-    buf.reserve(spec.tags.size());
+    buf.reserve(respec.tags.size());
     std::vector<work_t> stack;
     // Extents of the alternative operands being walked, innermost on top; a
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
     std::vector<extent_t> open;
 
-    for (size_t i = spec.res.size(); i > 0; --i) {
-        if (spec.res[i - 1]) {
-            stack.push_back({spec.res[i - 1], NOMARK, NOMARK, extent_t::empty()});
+    for (size_t i = respec.res.size(); i > 0; --i) {
+        if (respec.res[i - 1]) {
+            stack.push_back({respec.res[i - 1], NOMARK, NOMARK, extent_t::empty()});
         }
     }
 
@@ -171,21 +171,21 @@ void insert_default_tags(RESpec &spec)
                     open.back().add(ext1);
                     open.back().add(ext2);
                 }
-                RE *m = negative_tags(spec, buf, mark1, mark2, ext1);
-                RE *o = negative_tags(spec, buf, mark2, out, ext2);
-                re->alt.re1 = re_join(spec, re->alt.re1, o);
+                RE *m = negative_tags(respec, buf, mark1, mark2, ext1);
+                RE *o = negative_tags(respec, buf, mark2, out, ext2);
+                re->alt.re1 = re_join(respec, re->alt.re1, o);
                 re->alt.re2 = posix_syntax
-                    ? re_join(spec, m, re->alt.re2)
-                    : re_join(spec, re->alt.re2, m);
+                    ? re_join(respec, m, re->alt.re2)
+                    : re_join(respec, re->alt.re2, m);
             }
             break;
         }
     }
 
-    std::vector<bool> met(spec.tags.size(), false);
+    std::vector<bool> met(respec.tags.size(), false);
     for (size_t t : buf) met[t] = true;
-    for (size_t i = 0; i < spec.res.size(); ++i) {
-        negate_dropped_tags(spec, i, met);
+    for (size_t i = 0; i < respec.res.size(); ++i) {
+        negate_dropped_tags(respec, i, met);
     }
 }
 

@@ -63,13 +63,13 @@ void extend(frame_t &f, uint32_t len)
 
 } // namespace
 
-void find_fixed_tags(RESpec &spec)
+void find_fixed_tags(RESpec &respec)
 {
-    const fixed_tags_policy_t policy = spec.opts->fixed_tags_policy;
+    const fixed_tags_policy_t policy = respec.opts->fixed_tags_policy;
     std::vector<frame_t> frames;
     std::vector<work_t> work;
 
-    for (RE *root : spec.res) {
+    for (RE *root : respec.res) {
         if (!root) continue;
         frames.push_back({Tag::RIGHTMOST, 0, 0});
         work.push_back({root, 0});
@@ -121,7 +121,7 @@ void find_fixed_tags(RESpec &spec)
                 }
                 break;
             case RE::TAG: {
-                Tag &tag = spec.tags[re->tag.idx];
+                Tag &tag = respec.tags[re->tag.idx];
                 frame_t &f = frames.back();
                 const bool toplevel = frames.size() == 1;
 

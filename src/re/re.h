@@ -77,35 +77,35 @@ struct RESpec {
 };
 
 // Node constructors; nodes are carved from the RESpec's slab.
-RE *re_nil(RESpec &spec);
-RE *re_sym(RESpec &spec, const Range *r);
-RE *re_alt(RESpec &spec, RE *re1, RE *re2);
-RE *re_cat(RESpec &spec, RE *re1, RE *re2);
-RE *re_iter(RESpec &spec, RE *re, uint32_t min, uint32_t max);
-RE *re_tag(RESpec &spec, size_t idx, bool neg);
+RE *re_nil(RESpec &respec);
+RE *re_sym(RESpec &respec, const Range *r);
+RE *re_alt(RESpec &respec, RE *re1, RE *re2);
+RE *re_cat(RESpec &respec, RE *re1, RE *re2);
+RE *re_iter(RESpec &respec, RE *re, uint32_t min, uint32_t max);
+RE *re_tag(RESpec &respec, size_t idx, bool neg);
 
 // Concatenation in the direction of the input: null operands are absent,
 // otherwise CAT(re1, re2), or CAT(re2, re1) when the option `backward` is set.
-RE *re_join(RESpec &spec, RE *re1, RE *re2);
+RE *re_join(RESpec &respec, RE *re1, RE *re2);
 
 // The RE for a set of code points, expanded for the encoding of the options.
 // A null (empty) set is decided by the empty-class policy: it matches the
 // empty string (NIL), matches nothing, or is an error.
-RE *re_class(RESpec &spec, const loc_t &loc, const Range *r);
+RE *re_class(RESpec &respec, const loc_t &loc, const Range *r);
 
 // Fixed tags: sets `base` and `dist` of every tag that is a fixed number of
 // code units before another tag of the same iteration or branch, or before
 // the end of the match.
-void find_fixed_tags(RESpec &spec);
+void find_fixed_tags(RESpec &respec);
 
 // Default tags: makes every alternative mark absent the tags of the branch it
 // does not take, so that every path through a rule meets each of its tags,
 // positive or negative.
-void insert_default_tags(RESpec &spec);
+void insert_default_tags(RESpec &respec);
 
 // Symbol classes: fills `charset` with the ascending boundaries of the
 // coarsest partition of the code units that no SYM set splits.
-void split_charset(RESpec &spec);
+void split_charset(RESpec &respec);
 
 // The byte-to-class table of the symbol classes: every byte value x with
 // charset[i] <= x < charset[i + 1] maps to class i. `char2class` has 256

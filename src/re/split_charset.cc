@@ -16,12 +16,12 @@
 
 namespace tarvo {
 
-void split_charset(RESpec &spec)
+void split_charset(RESpec &respec)
 {
     std::set<uint32_t> bounds;
     std::vector<const RE*> stack;
 
-    for (const RE *re : spec.res) {
+    for (const RE *re : respec.res) {
         if (re) stack.push_back(re);
     }
     while (!stack.empty()) {
@@ -52,14 +52,14 @@ void split_charset(RESpec &spec)
     }
 
     bounds.insert(0);
-    bounds.insert(code_units(spec.opts));
-    const uint32_t eof = spec.opts->eof;
+    bounds.insert(code_units(respec.opts));
+    const uint32_t eof = respec.opts->eof;
     if (eof != NOEOF) {
         bounds.insert(eof);
         bounds.insert(eof + 1);
     }
 
-    spec.charset.insert(spec.charset.end(), bounds.begin(), bounds.end());
+    respec.charset.insert(respec.charset.end(), bounds.begin(), bounds.end());
 }
 
 void fill_char2class(const std::vector<uint32_t> &charset, uint64_t *char2class)

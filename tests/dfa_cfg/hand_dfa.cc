@@ -41,13 +41,13 @@ hand_dfa_t::hand_dfa_t(size_t nstates, size_t nchars, size_t ntags, tagver_t max
                        bool stadfa)
     : low("a", config_t()), nfa(nullptr), dfa(nullptr), opts(nullptr)
 {
-    split_charset(*low.spec);
-    nfa = new nfa_t(*low.spec);
+    split_charset(*low.respec);
+    nfa = new nfa_t(*low.respec);
 
-    std::vector<Tag> &tags = low.spec->tags;
+    std::vector<Tag> &tags = low.respec->tags;
     tags.clear();
     for (size_t t = 0; t < ntags; ++t) tags.push_back(Tag(2 * t, 2 * t, false, 0));
-    Rule &rule = low.spec->rules[0];
+    Rule &rule = low.respec->rules[0];
     rule.ltag = 0;
     rule.htag = ntags;
     rule.ttag = ntags;

@@ -14,7 +14,7 @@ namespace tarvo {
 namespace test {
 
 compiled_t::compiled_t(const char *re, int flags, bool optimise)
-    : opts(nullptr), msg(), rm(), rules(), spec(nullptr), nfa(nullptr), dfa(nullptr)
+    : opts(nullptr), msg(), rm(), rules(), respec(nullptr), nfa(nullptr), dfa(nullptr)
     , char2class(), nsub(0), maxtagver_before(0)
 {
     conopt_t con;
@@ -26,13 +26,13 @@ compiled_t::compiled_t(const char *re, int flags, bool optimise)
     opts = opt.snapshot();
 
     rules.push_back(ASTRule(parse(re), new SemAct(NOWHERE)));
-    spec = new RESpec(rules, opts, msg, rm);
-    find_fixed_tags(*spec);
-    insert_default_tags(*spec);
-    nfa = new nfa_t(*spec);
+    respec = new RESpec(rules, opts, msg, rm);
+    find_fixed_tags(*respec);
+    insert_default_tags(*respec);
+    nfa = new nfa_t(*respec);
     nsub = nfa->rules[0].ncap + 1;
 
-    split_charset(*spec);
+    split_charset(*respec);
     const std::vector<uint32_t> &cs = nfa->charset;
     for (size_t i = 1; i < cs.size(); ++i) {
         for (uint32_t x = cs[i - 1]; x < cs[i] && x < 256; ++x) char2class[x] = i - 1;
@@ -50,7 +50,7 @@ compiled_t::~compiled_t()
     delete[] dfa->final_versions;
     delete dfa;
     delete_nfa(nfa);
-    delete spec;
+    delete respec;
     delete opts;
 }
 

@@ -28,7 +28,7 @@ struct compiled_t {
     Msg msg;
     RangeMgr rm;
     std::vector<ASTRule> rules;
-    RESpec *spec;
+    RESpec *respec;
     nfa_t *nfa;
     dfa_t *dfa;
     size_t char2class[256];

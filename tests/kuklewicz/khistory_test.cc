@@ -30,10 +30,10 @@ struct node_spec_t {
     int32_t pred;
 };
 
-khistory_t make_history(const std::vector<node_spec_t> &spec)
+khistory_t make_history(const std::vector<node_spec_t> &respec)
 {
     khistory_t h;
-    for (const node_spec_t &n : spec) {
+    for (const node_spec_t &n : respec) {
         h.nodes.push_back({n.tag, n.neg ? 1u : 0u, n.pred});
     }
     return h;

@@ -32,12 +32,12 @@ struct built_t {
     Msg msg;
     RangeMgr rm;
     std::vector<ASTRule> rules;
-    RESpec *spec;
+    RESpec *respec;
     nfa_t *nfa;
 
     built_t(const std::vector<const AST*> &asts, semantics_t sem, bool posix_syntax = true,
             bool named_tags = false)
-        : con(), opts(nullptr), msg(), rm(), rules(), spec(nullptr), nfa(nullptr)
+        : con(), opts(nullptr), msg(), rm(), rules(), respec(nullptr), nfa(nullptr)
     {
         Opt opt(con);
         if (posix_syntax) opt.set_posix_syntax(true);
@@ -45,17 +45,17 @@ struct built_t {
         if (named_tags) opt.set_tags(true);
         opts = opt.snapshot();
         for (const AST *ast : asts) rules.push_back(ASTRule(ast, new SemAct(NOWHERE)));
-        spec = new RESpec(rules, opts, msg, rm);
-        find_fixed_tags(*spec);
-        insert_default_tags(*spec);
-        nfa = new nfa_t(*spec);
+        respec = new RESpec(rules, opts, msg, rm);
+        find_fixed_tags(*respec);
+        insert_default_tags(*respec);
+        nfa = new nfa_t(*respec);
     }
 
     built_t(const char *pattern, semantics_t sem) : built_t({parse(pattern)}, sem) {}
 
     ~built_t()
     {
-        delete spec;
+        delete respec;
         delete_nfa(nfa);
         delete opts;
     }
@@ -100,7 +100,7 @@ TEST(Nfa, SizesMatchTheEstimate)
     for (const size_case_t &c : rows) {
         SCOPED_TRACE(std::string(c.re) + (c.sem == POSIX ? " posix" : " leftmost"));
         built_t b(c.re, c.sem);
-        EXPECT_EQ(estimate_size(b.spec->res), c.estimate);
+        EXPECT_EQ(estimate_size(b.respec->res), c.estimate);
         EXPECT_EQ(b.nfa->max_size, c.estimate);
         EXPECT_EQ(b.nfa->size, c.size);
         EXPECT_EQ(b.nfa->ncores, c.ncores);
@@ -129,12 +129,12 @@ TEST(Nfa, EstimateOfHugeRepetitions)
         Msg msg;
         RangeMgr rm;
         std::vector<ASTRule> rules = {ASTRule(parse(r.re), new SemAct(NOWHERE))};
-        RESpec *spec = new RESpec(rules, opts, msg, rm);
-        EXPECT_EQ(estimate_size(spec->res), r.estimate);
-        delete &spec->charset;
-        delete &spec->tags;
-        delete &spec->rules;
-        delete spec;
+        RESpec *respec = new RESpec(rules, opts, msg, rm);
+        EXPECT_EQ(estimate_size(respec->res), r.estimate);
+        delete &respec->charset;
+        delete &respec->tags;
+        delete &respec->rules;
+        delete respec;
         delete opts;
     }
 }
@@ -261,7 +261,7 @@ TEST(Nfa, EarlierRulesArePreferred)
     const size_t rule[] = {0, 0, 1, 1, 1};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(b.state(i)->rule, rule[i]) << i;
     EXPECT_EQ(b.nfa->ncores, 4u);
-    EXPECT_EQ(estimate_size(b.spec->res), 5u);
+    EXPECT_EQ(estimate_size(b.respec->res), 5u);
     EXPECT_EQ(b.nfa->rules.size(), 2u);
 }
 

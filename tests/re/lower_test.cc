@@ -156,7 +156,7 @@ TEST(Lowering, TagsAndTheirFields)
             EXPECT_EQ(~size_t(0), t.neg_lo);
             EXPECT_EQ(~size_t(0), t.neg_hi);
         }
-        const Rule &r = l.spec->rules[0];
+        const Rule &r = l.respec->rules[0];
         EXPECT_EQ(c.ncap, r.ncap);
         EXPECT_EQ(0u, r.ltag);
         EXPECT_EQ(l.ntags(), r.htag);
@@ -215,8 +215,8 @@ TEST(Lowering, NamedTagsAndTrailingContext)
     EXPECT_EQ(2, l.tag(0).height);  // child of a concatenation
     EXPECT_TRUE(trailing(l.tag(1)));
     EXPECT_EQ(4, l.tag(1).height);  // three concatenations deep
-    EXPECT_EQ(1u, l.spec->rules[0].ttag);
-    EXPECT_EQ(0u, l.spec->rules[0].ncap);
+    EXPECT_EQ(1u, l.respec->rules[0].ttag);
+    EXPECT_EQ(0u, l.respec->rules[0].ncap);
 
     // Without POSIX syntax a group is a plain group, and a reference is
     // its definition.
@@ -301,14 +301,14 @@ TEST(Lowering, EmptyClassWarningWhenEnabled)
     std::vector<ASTRule> rules{ASTRule(cls({{0, 0xff}}, true, loc_t(2, 3, 0)),
         new SemAct(NOWHERE))};
     testing::internal::CaptureStderr();
-    RESpec *spec = new RESpec(rules, opts, msg, rm);
+    RESpec *respec = new RESpec(rules, opts, msg, rm);
     EXPECT_EQ("x.re:2:3: warning: empty character class [-Wempty-character-class]\n",
         testing::internal::GetCapturedStderr());
-    EXPECT_EQ("{}", dump(spec->res[0]));
-    delete &spec->charset;
-    delete &spec->tags;
-    delete &spec->rules;
-    delete spec;
+    EXPECT_EQ("{}", dump(respec->res[0]));
+    delete &respec->charset;
+    delete &respec->tags;
+    delete &respec->rules;
+    delete respec;
     delete opts;
 }
 
@@ -386,10 +386,10 @@ TEST(Lowering, DeepTreesUseExplicitStacks)
             SCOPED_TRACE(std::string(c.name) + (posix ? " posix" : " leftmost"));
             lowered_t l(c.ast, posix ? config_t() : leftmost());
             EXPECT_EQ(posix ? c.posix_tags : c.leftmost_tags, l.ntags());
-            find_fixed_tags(*l.spec);
-            insert_default_tags(*l.spec);
-            split_charset(*l.spec);
-            EXPECT_EQ((std::vector<uint32_t>{0, 0x61, 0x62, 0x100}), l.spec->charset);
+            find_fixed_tags(*l.respec);
+            insert_default_tags(*l.respec);
+            split_charset(*l.respec);
+            EXPECT_EQ((std::vector<uint32_t>{0, 0x61, 0x62, 0x100}), l.respec->charset);
         }
     }
     AST::flist.clear();

@@ -111,7 +111,7 @@ struct expander_t {
         c.backward = backward;
         return c;
     }
-    RESpec &spec() { return *l.spec; }
+    RESpec &respec() { return *l.respec; }
     Range *set(const std::vector<std::pair<uint32_t, uint32_t>> &intervals)
     {
         Range *r = nullptr;
@@ -150,12 +150,12 @@ const shape_case_t SHAPES[] = {
     {Enc::EBCDIC, {{0x30, 0x3A}, {0x61, 0x63}}, "{81-82,f0-f9}", "{81-82,f0-f9}"},
 };
 
-RE *expand(RESpec &spec, Enc::type_t encoding, const Range *r)
+RE *expand(RESpec &respec, Enc::type_t encoding, const Range *r)
 {
     switch (encoding) {
-        case Enc::UTF8: return UTF8Range(spec, r);
-        case Enc::UTF16: return UTF16Range(spec, r);
-        case Enc::EBCDIC: return EBCDICRange(spec, r);
+        case Enc::UTF8: return UTF8Range(respec, r);
+        case Enc::UTF16: return UTF16Range(respec, r);
+        case Enc::EBCDIC: return EBCDICRange(respec, r);
         default: return nullptr;
     }
 }
@@ -168,7 +168,7 @@ TEST(RangeExpansion, Shapes)
                 + std::to_string(c.set.front().first) + (backward ? " backward" : ""));
             expander_t e(c.encoding, backward);
             EXPECT_EQ(backward ? c.backward : c.forward,
-                dump(expand(e.spec(), c.encoding, e.set(c.set))));
+                dump(expand(e.respec(), c.encoding, e.set(c.set))));
         }
     }
     RangeSuffix::freeList.clear();
@@ -179,8 +179,8 @@ TEST(RangeExpansion, NullSetAndEmptyTrie)
     for (Enc::type_t enc : {Enc::UTF8, Enc::UTF16, Enc::EBCDIC}) {
         SCOPED_TRACE(enc);
         expander_t e(enc, false);
-        EXPECT_EQ(nullptr, expand(e.spec(), enc, nullptr));
-        EXPECT_EQ("{}", dump(to_regexp(e.spec(), nullptr)));
+        EXPECT_EQ(nullptr, expand(e.respec(), enc, nullptr));
+        EXPECT_EQ("{}", dump(to_regexp(e.respec(), nullptr)));
     }
 }
 
@@ -188,7 +188,7 @@ TEST(RangeExpansion, TrieNodesLiveOnTheFreeList)
 {
     RangeSuffix::freeList.clear();
     expander_t e(Enc::UTF8, false);
-    UTF8Range(e.spec(), e.set({{0x80, 0x800}}));
+    UTF8Range(e.respec(), e.set({{0x80, 0x800}}));
     // One node for the continuation bytes, one child for the lead bytes.
     EXPECT_EQ(2u, RangeSuffix::freeList.size());
     RangeSuffix::freeList.clear();
@@ -202,7 +202,7 @@ void check_language(Enc::type_t enc, const std::vector<std::pair<uint32_t, uint3
 {
     expander_t e(enc, backward);
     const Range *r = e.set(set);
-    RE *re = expand(e.spec(), enc, r);
+    RE *re = expand(e.respec(), enc, r);
     ASSERT_NE(nullptr, re);
     uint64_t n = 0;
     for (const Range *p = r; p; p = p->next) n += p->high - p->low;
@@ -283,7 +283,7 @@ TEST(RangeExpansion, EbcdicTranslatesEveryMember)
         expander_t e(Enc::EBCDIC, false);
         const uint32_t lo = rng() % 256, hi = lo + 1 + rng() % (256 - lo);
         const Range *r = e.set({{lo, hi}});
-        RE *re = EBCDICRange(e.spec(), r);
+        RE *re = EBCDICRange(e.respec(), r);
         ASSERT_EQ(RE::SYM, re->type);
         EXPECT_TRUE(well_formed(re->sym));
         uint64_t size = 0;

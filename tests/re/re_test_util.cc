@@ -35,13 +35,13 @@ const opt_t *make_opts(const config_t &cfg)
 }
 
 lowered_t::lowered_t(const AST *ast, const config_t &cfg)
-    : con(), opts(nullptr), msg(), rm(), rules(), spec(nullptr)
+    : con(), opts(nullptr), msg(), rm(), rules(), respec(nullptr)
 {
     init(ast, cfg);
 }
 
 lowered_t::lowered_t(const char *pattern, const config_t &cfg)
-    : con(), opts(nullptr), msg(), rm(), rules(), spec(nullptr)
+    : con(), opts(nullptr), msg(), rm(), rules(), respec(nullptr)
 {
     init(parse(pattern), cfg);
 }
@@ -51,15 +51,15 @@ void lowered_t::init(const AST *ast, const config_t &cfg)
     opts = make_opts(cfg);
     msg.filenames = cfg.filenames;
     rules.push_back(ASTRule(ast, new SemAct(cfg.semact_loc)));
-    spec = new RESpec(rules, opts, msg, rm);
+    respec = new RESpec(rules, opts, msg, rm);
 }
 
 lowered_t::~lowered_t()
 {
-    delete &spec->charset;
-    delete &spec->tags;
-    delete &spec->rules;
-    delete spec;
+    delete &respec->charset;
+    delete &respec->tags;
+    delete &respec->rules;
+    delete respec;
     delete opts;
 }
 

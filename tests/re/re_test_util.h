@@ -47,15 +47,15 @@ struct lowered_t {
     Msg msg;
     RangeMgr rm;
     std::vector<ASTRule> rules;
-    RESpec *spec;
+    RESpec *respec;
 
     lowered_t(const AST *ast, const config_t &cfg);
     lowered_t(const char *pattern, const config_t &cfg);
     ~lowered_t();
 
-    RE *re() const { return spec->res[0]; }
-    const Tag &tag(size_t i) const { return spec->tags[i]; }
-    size_t ntags() const { return spec->tags.size(); }
+    RE *re() const { return respec->res[0]; }
+    const Tag &tag(size_t i) const { return respec->tags[i]; }
+    size_t ntags() const { return respec->tags.size(); }
 
 private:
     void init(const AST *ast, const config_t &cfg);

@@ -60,17 +60,17 @@ TEST(SplitCharset, Boundaries)
     for (const charset_case_t &c : CHARSET_CASES) {
         SCOPED_TRACE(c.pattern);
         lowered_t l(c.pattern, c.cfg);
-        split_charset(*l.spec);
-        EXPECT_EQ(c.bounds, l.spec->charset);
+        split_charset(*l.respec);
+        EXPECT_EQ(c.bounds, l.respec->charset);
     }
 }
 
 TEST(SplitCharset, ByteToClassTable)
 {
     lowered_t l("a", config_t());
-    split_charset(*l.spec);
+    split_charset(*l.respec);
     uint64_t table[256];
-    fill_char2class(l.spec->charset, table);
+    fill_char2class(l.respec->charset, table);
     for (uint32_t x = 0; x < 256; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(x < 0x61 ? 0u : x == 0x61 ? 1u : 2u, table[x]);
@@ -78,8 +78,8 @@ TEST(SplitCharset, ByteToClassTable)
 
     // Wider encodings: only the bytes are mapped.
     lowered_t w("[\\x10-\\x20]", with_encoding(Enc::UTF32));
-    split_charset(*w.spec);
-    fill_char2class(w.spec->charset, table);
+    split_charset(*w.respec);
+    fill_char2class(w.respec->charset, table);
     for (uint32_t x = 0; x < 256; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(x < 0x10 ? 0u : x <= 0x20 ? 1u : 2u, table[x]);
@@ -132,8 +132,8 @@ TEST(SplitCharset, CoarsestPartitionOfGeneratedPatterns)
         }
         SCOPED_TRACE(p);
         lowered_t l(p.c_str(), config_t());
-        split_charset(*l.spec);
-        const std::vector<uint32_t> &b = l.spec->charset;
+        split_charset(*l.respec);
+        const std::vector<uint32_t> &b = l.respec->charset;
         ASSERT_GE(b.size(), 2u);
         EXPECT_EQ(0u, b.front());
         EXPECT_EQ(0x100u, b.back());

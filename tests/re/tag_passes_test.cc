@@ -76,7 +76,7 @@ TEST(FixedTags, Table)
         config_t cfg = c.posix_semantics ? config_t() : leftmost();
         cfg.fixed_tags_policy = c.policy;
         lowered_t l(c.pattern, cfg);
-        find_fixed_tags(*l.spec);
+        find_fixed_tags(*l.respec);
         ASSERT_EQ(c.tags.size(), l.ntags());
         for (size_t i = 0; i < c.tags.size(); ++i) {
             SCOPED_TRACE("tag " + std::to_string(i));
@@ -95,7 +95,7 @@ TEST(FixedTags, HistoryAndTrailingContext)
     // before the end of the match, not two.
     lowered_t l(ast_cat(ast_tag(NOWHERE, new std::string("x"), false),
         ast_cat(str("a"), ast_cat(ast_tag(NOWHERE, nullptr, false), str("b")))), cfg);
-    find_fixed_tags(*l.spec);
+    find_fixed_tags(*l.respec);
     EXPECT_EQ(R, l.tag(1).base);
     EXPECT_EQ(1u, l.tag(1).dist);
     EXPECT_EQ(R, l.tag(0).base);
@@ -104,7 +104,7 @@ TEST(FixedTags, HistoryAndTrailingContext)
     // A history tag is never fixed, and does not become a base either.
     lowered_t h(ast_cat(ast_tag(NOWHERE, new std::string("x"), false),
         ast_cat(ast_tag(NOWHERE, new std::string("y"), true), str("a"))), cfg);
-    find_fixed_tags(*h.spec);
+    find_fixed_tags(*h.respec);
     EXPECT_EQ(V, h.tag(1).dist);
     EXPECT_EQ(R, h.tag(0).base);
     EXPECT_EQ(1u, h.tag(0).dist);
@@ -169,8 +169,8 @@ TEST(DefaultTags, Table)
             + (c.cfg.expand_negative_tags ? " expanded" : "")
             + (c.cfg.backward ? " backward" : ""));
         lowered_t l(c.pattern, c.cfg);
-        find_fixed_tags(*l.spec);
-        insert_default_tags(*l.spec);
+        find_fixed_tags(*l.respec);
+        insert_default_tags(*l.respec);
         EXPECT_EQ(c.expect, dump(l.re()));
         for (size_t t = 0; t < l.ntags(); ++t) {
             size_t lo = ~size_t(0), hi = ~size_t(0);
@@ -198,7 +198,7 @@ TEST(DefaultTags, SingleNamedTagInABranch)
         SCOPED_TRACE(expand);
         cfg.expand_negative_tags = expand;
         lowered_t l(ast_alt(ast_tag(NOWHERE, new std::string("x"), false), str("b")), cfg);
-        insert_default_tags(*l.spec);
+        insert_default_tags(*l.respec);
         EXPECT_EQ("alt(t0,cat({62},-t0))", dump(l.re()));
         EXPECT_EQ(expand ? ~size_t(0) : 0u, l.tag(0).neg_lo);
         EXPECT_EQ(expand ? ~size_t(0) : 1u, l.tag(0).neg_hi);
@@ -282,8 +282,8 @@ TEST(DefaultTags, EveryPathMeetsEveryTag)
         for (const auto &cfg : configs) {
             SCOPED_TRACE(pattern + " " + cfg.first);
             lowered_t l(pattern.c_str(), cfg.second);
-            find_fixed_tags(*l.spec);
-            insert_default_tags(*l.spec);
+            find_fixed_tags(*l.respec);
+            insert_default_tags(*l.respec);
             const std::vector<bool> c = covered(l, l.re());
             for (size_t t = 0; t < l.ntags(); ++t) {
                 EXPECT_TRUE(c[t]) << "tag " << t << " in " << dump(l.re());
