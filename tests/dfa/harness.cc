@@ -22,7 +22,7 @@ const size_t NVARIANTS = sizeof(VARIANTS) / sizeof(VARIANTS[0]);
 const size_t LIBRARY_VARIANTS[] = {0, 4, 6, 8};
 const size_t NLIBRARY_VARIANTS = sizeof(LIBRARY_VARIANTS) / sizeof(LIBRARY_VARIANTS[0]);
 
-built_dfa_t::built_dfa_t(const char *pattern, const variant_t &v)
+built_dfa_t::built_dfa_t(const char *pattern, const variant_t &v, bool determinize)
     : con(), opts(nullptr), msg(), rm(), rules(), spec(nullptr), nfa(nullptr), dfa(nullptr)
 {
     con.stadfa = v.stadfa;
@@ -44,12 +44,12 @@ built_dfa_t::built_dfa_t(const char *pattern, const variant_t &v)
     fill_char2class(nfa->charset, char2class);
 
     dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
-    determinization(*nfa, *dfa, opts, msg, std::string());
+    if (determinize) determinization(*nfa, *dfa, opts, msg, std::string());
 }
 
 built_dfa_t::~built_dfa_t()
 {
-    delete[] dfa->final_versions;
+    delete[] dfa->final_versions;  // null if never determinized
     delete &dfa->history_versions;
     delete &dfa->tcpool;
     delete dfa;

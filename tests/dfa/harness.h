@@ -54,7 +54,9 @@ struct built_dfa_t {
     dfa_t *dfa;
     uint64_t char2class[256];
 
-    built_dfa_t(const char *pattern, const variant_t &v);
+    // Without `determinize` the DFA record is created but left empty, for
+    // tests that drive the construction step by step.
+    built_dfa_t(const char *pattern, const variant_t &v, bool determinize = true);
     ~built_dfa_t();
     built_dfa_t(const built_dfa_t &) = delete;
     built_dfa_t &operator=(const built_dfa_t &) = delete;
