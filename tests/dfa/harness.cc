@@ -23,7 +23,7 @@ const size_t LIBRARY_VARIANTS[] = {0, 4, 6, 8};
 const size_t NLIBRARY_VARIANTS = sizeof(LIBRARY_VARIANTS) / sizeof(LIBRARY_VARIANTS[0]);
 
 built_dfa_t::built_dfa_t(const char *pattern, const variant_t &v, bool determinize)
-    : con(), opts(nullptr), msg(), rm(), rules(), spec(nullptr), nfa(nullptr), dfa(nullptr)
+    : con(), opts(nullptr), msg(), rm(), rules(), respec(nullptr), nfa(nullptr), dfa(nullptr)
 {
     con.stadfa = v.stadfa;
     con.expand_negative_tags = true;
@@ -36,11 +36,11 @@ built_dfa_t::built_dfa_t(const char *pattern, const variant_t &v, bool determini
     opts = opt.snapshot();
 
     rules.push_back(ASTRule(parse(pattern), new SemAct(NOWHERE)));
-    spec = new RESpec(rules, opts, msg, rm);
-    find_fixed_tags(*spec);
-    insert_default_tags(*spec);
-    nfa = new nfa_t(*spec);
-    split_charset(*spec);
+    respec = new RESpec(rules, opts, msg, rm);
+    find_fixed_tags(*respec);
+    insert_default_tags(*respec);
+    nfa = new nfa_t(*respec);
+    split_charset(*respec);
     fill_char2class(nfa->charset, char2class);
 
     dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
@@ -53,7 +53,7 @@ built_dfa_t::~built_dfa_t()
     delete &dfa->history_versions;
     delete &dfa->tcpool;
     delete dfa;
-    delete spec;
+    delete respec;
     delete_nfa(nfa);
     delete opts;
 }

@@ -49,7 +49,7 @@ struct built_dfa_t {
     Msg msg;
     RangeMgr rm;
     std::vector<ASTRule> rules;
-    RESpec *spec;
+    RESpec *respec;
     nfa_t *nfa;
     dfa_t *dfa;
     uint64_t char2class[256];
