@@ -9,11 +9,12 @@
 
 #include "selfcheck/conformance_check/cases.h"
 #include "tests/backward/backward_api.h"
-#include "tests/backward/submatch_text.h"
+#include "tests/interface/submatch.h"
 
 namespace {
 
 using namespace tarvo::backtest;
+using tarvo::test::last_pairs;
 
 class BackwardConformance : public testing::TestWithParam<int> {};
 

@@ -21,11 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/backward/backward_api.h"
-#include "tests/backward/submatch_text.h"
+#include "tests/interface/submatch.h"
 
 namespace {
 
 using namespace tarvo::backtest;
+using tarvo::test::last_pairs;
 
 const int BACKWARD_GOR1 = NFA | BACKWARD;
 const int BACKWARD_GTOP = NFA | BACKWARD | GTOP;

@@ -15,8 +15,11 @@
 namespace tarvo {
 namespace test {
 
-// The last pair of every group, or false if the text is malformed.
-inline bool last_pairs(const std::string &text, std::vector<match_t> &out)
+// The last pair of every group, or false if the text is malformed. Any
+// record with signed rm_so and rm_eo fields will do, so that test wrappers
+// with records of their own share this parser.
+template<typename match_type>
+bool last_pairs(const std::string &text, std::vector<match_type> &out)
 {
     out.clear();
     size_t i = 0;
@@ -29,7 +32,7 @@ inline bool last_pairs(const std::string &text, std::vector<match_t> &out)
         return true;
     };
     for (;;) {
-        match_t last = {-2, -2};
+        match_type last = {-2, -2};
         bool any = false;
         while (i < n && text[i] == '(') {
             ++i;
