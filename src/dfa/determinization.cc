@@ -42,7 +42,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , version_table(nfa.tags.size())
     , history()
     , kernels()
-    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr}
+    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}
     , history_cache()
     , new_versions(newver_cmp_t<history_t>(history, history_cache))
     , look_tags_x()
@@ -51,6 +51,15 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , tag_counts()
     , sta_commands(nullptr)
     , sta_versions()
+    , newest()
+    , look()
+    , met()
+    , look_met()
+    , sta_by_state()
+    , sta_first()
+    , sta_grouped(dfa_t::NIL)
+    , tag_marks()
+    , tag_mark(0)
     , reach()
     , closure()
     , topsort_stack()
@@ -73,6 +82,9 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     look_tags_y.reserve(ntags);
     look_tags_tmp.reserve(ntags);
     tag_counts.resize(ntags);
+    newest.assign(ntags, HIST_ROOT);
+    look.assign(ntags, HIST_ROOT);
+    tag_marks.assign(ntags, 0);
     reach.reserve(nstates);
     closure.reserve(nstates);
 

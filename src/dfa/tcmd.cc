@@ -13,7 +13,9 @@
 
 #include <assert.h>
 #include <string.h>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "src/nfa/conf.h"
 #include "src/nfa/lhistory.h"
@@ -264,13 +266,14 @@ void swap_payload(stacmd_t &x, stacmd_t &y)
 
 void sort_stacmd(stacmd_t *list)
 {
-    // Selection by exchange: the lists are short (a few commands per tag
-    // and item), and swapping payloads keeps the links where they are.
-    for (stacmd_t *p = list; p; p = p->next) {
-        for (stacmd_t *q = p->next; q; q = q->next) {
-            if (less_stacmd(*q, *p)) swap_payload(*p, *q);
-        }
-    }
+    // The payloads are sorted apart from the links and written back in
+    // order, so the links stay where they are. Payloads that compare equal
+    // are equal in every field, so the result is the one order there is.
+    std::vector<stacmd_t> v;
+    for (stacmd_t *p = list; p; p = p->next) v.push_back(*p);
+    std::sort(v.begin(), v.end(), less_stacmd);
+    size_t i = 0;
+    for (stacmd_t *p = list; p; p = p->next) swap_payload(*p, v[i++]);
 }
 
 template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,
