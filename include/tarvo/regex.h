@@ -6,6 +6,11 @@
  * (REG_LEFTMOST) that starts there.  Compile errors are not returned: they
  * are printed on standard error and end the process with status 1.
  *
+ * DFA construction runs within a budget (at most 20000 DFA states, 256 MiB
+ * of construction data and, for register DFAs, 2097152 expanded negative
+ * tags); a pattern beyond it is a compile error ("regular expression is too
+ * large: ...").  REG_NFA builds no DFA and has no such blow-up.
+ *
  * The library is not reentrant: all calls must come from one thread at a
  * time, and one compiled record serves one match at a time.
  */

@@ -27,6 +27,7 @@
 #include <limits>
 #include <string>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/determinization.h"
 #include "src/msg/msg.h"
 #include "src/nfa/nfa.h"
@@ -81,11 +82,18 @@ void build(rldfa_t &rldfa, ctx_t &ctx)
 
             const size_t n = ctx.closure.size();
             rldfa_backlink_t *backlinks = ctx.allocator.template alloct<rldfa_backlink_t>(n);
+            ctx.nbytes += n * sizeof(rldfa_backlink_t);
             for (size_t j = 0; j < n; ++j) {
                 backlinks[j].origin = ctx.closure[j].origin;
                 backlinks[j].hidx = ctx.closure[j].trans_hidx;
             }
             rldfa.states[i]->arcs[k].backlinks = backlinks;
+
+            // The states and arcs of this automaton, besides what the
+            // context holds.
+            const size_t per_state = sizeof(rldfa_state_t) + nchars * sizeof(rldfa_arc_t);
+            check_dfa_budget(ctx.kernels.size(),
+                determ_bytes(ctx) + rldfa.states.size() * per_state);
         }
     }
 }
@@ -160,26 +168,37 @@ rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
     offsets = new regoff_t[nfa.tags.size()];
 
     // The construction reports nothing: every warning of its sink is off.
+    // A compile error while building unwinds through here: the destructor
+    // of a half-built record does not run, so release what it holds (the
+    // options stay with the caller until construction succeeds).
     Msg msg;
-    if (opts->posix_semantics) {
-        auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
-    } else {
-        auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
+    try {
+        if (opts->posix_semantics) {
+            ctx = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            build(*this, *static_cast<pdetctx_t *>(ctx));
+        } else {
+            ctx = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            build(*this, *static_cast<ldetctx_t *>(ctx));
+        }
+    } catch (...) {
+        release();
+        throw;
     }
 }
 
 rldfa_t::~rldfa_t()
+{
+    release();
+    delete opts;
+}
+
+void rldfa_t::release()
 {
     if (opts->posix_semantics) {
         delete static_cast<pdetctx_t *>(ctx);
     } else {
         delete static_cast<ldetctx_t *>(ctx);
     }
-    delete opts;
     delete[] offsets;
     for (rldfa_state_t *s : states) {
         delete[] s->arcs;

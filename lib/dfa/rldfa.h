@@ -65,6 +65,8 @@ struct rldfa_t {
     // `opts`.
     rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts);
     ~rldfa_t();
+    // Frees what the record owns except the options.
+    void release();
     rldfa_t(const rldfa_t &) = delete;
     rldfa_t &operator=(const rldfa_t &) = delete;
 };

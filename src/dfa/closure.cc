@@ -258,6 +258,7 @@ void stadfa_commands(ctx_t &ctx)
 
     sort_stacmd(S);
     ctx.sta_commands = S;
+    for (const stacmd_t *p = S; p; p = p->next) ctx.nbytes += sizeof(stacmd_t);
 }
 
 } // namespace

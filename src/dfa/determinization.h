@@ -165,6 +165,7 @@ struct determ_context_t {
     dfa_t &dfa;
 
     slab_allocator_t<1048576, 8> allocator;
+    size_t nbytes;       // bytes taken from `allocator` (kernels, buffers, commands)
     uint32_t origin;     // state whose transitions are built, dfa_t::NIL at first
     uint32_t target;     // result of the last state lookup
     uint32_t symbol;     // symbol class being processed
@@ -226,6 +227,11 @@ struct determ_context_t {
 
 typedef determ_context_t<phistory_t> pdetctx_t;
 typedef determ_context_t<lhistory_t> ldetctx_t;
+
+// Bytes held by determinization so far: kernels, buffers and staDFA
+// commands of the context, version vectors, history, the DFA's states and
+// commands.
+template<typename ctx_t> size_t determ_bytes(const ctx_t &ctx);
 
 // Builds the tagged DFA of `nfa` into `dfa` (POSIX or leftmost-greedy
 // disambiguation by the option posix_semantics).

@@ -275,6 +275,7 @@ void reserve_buffers(ctx_t &ctx)
         b.kernel->look_hidx = alc.template alloct<uint32_t>(b.maxsize);
         b.kernel->prectable = nullptr;
         b.kernel->versions = alc.template alloct<uint32_t>(b.maxsize);
+        ctx.nbytes += sizeof(kernel_t) + b.maxsize * (sizeof(nfa_state_t *) + 2 * sizeof(uint32_t));
     }
 
     if (maxv >= b.cap) {
@@ -287,6 +288,8 @@ void reserve_buffers(ctx_t &ctx)
         b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
         // Each stored version is listed at most once, so m entries suffice.
         b.mapped = alc.template alloct<tagver_t>(m);
+        ctx.nbytes += m * (3 * sizeof(tagver_t) + sizeof(size_t))
+            + static_cast<size_t>(b.cap) * (sizeof(uint32_t) + sizeof(tcmd_t));
         b.nmapped = 0;
         b.mapcap = m;
         std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
@@ -359,6 +362,8 @@ bool do_find_state(ctx_t &ctx)
         memcpy(c->versions, k->versions, n * sizeof(uint32_t));
     }
 
+    ctx.nbytes += sizeof(kernel_t) + n * (sizeof(nfa_state_t *) + 2 * sizeof(uint32_t))
+        + (c->prectable ? n * n * sizeof(int32_t) : 0);
     ctx.target = ctx.kernels.push(h, c);
     return true;
 }

@@ -87,7 +87,7 @@ tcmd_t **tcmd_t::topsort(tcmd_t **phead, tcmd_t *end, uint32_t *indegree)
     }
 }
 
-tcpool_t::tcpool_t() : alc(), index()
+tcpool_t::tcpool_t() : alc(), index(), nbytes(0)
 {
     const uint32_t id = insert(nullptr);
     assert(id == 0);
@@ -99,6 +99,7 @@ tcmd_t *tcpool_t::make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist)
     // The record holds one history element; nhist counts the terminator.
     const size_t size = sizeof(tcmd_t) + (nhist - 1) * sizeof(tagver_t);
     tcmd_t *p = static_cast<tcmd_t *>(alc.alloc(size));
+    nbytes += size;
     p->next = next;
     p->lhs = lhs;
     p->rhs = rhs;

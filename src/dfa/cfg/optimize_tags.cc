@@ -18,11 +18,24 @@
 #include "src/dfa/cfg/cfg.h"
 
 #include <memory>
+#include <vector>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/dfa.h"
 #include "src/options/opt.h"
 
 namespace tarvo {
+
+namespace {
+
+size_t table_bytes(const std::vector<std::vector<int32_t>> &rows)
+{
+    size_t n = rows.size() * sizeof(rows[0]);
+    for (const std::vector<int32_t> &r : rows) n += r.capacity() * sizeof(int32_t);
+    return n;
+}
+
+} // namespace
 
 void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
 {
@@ -42,8 +55,10 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
     cfg_interf_t interf;
     for (int round = 0; round < 2; ++round) {
         cfg_t::liveness_sets(cfg, live);
+        check_dfa_budget(0, table_bytes(live));
         cfg_t::dce_sets(cfg, live);
         cfg_t::interference_sets(cfg, live, interf);
+        check_dfa_budget(0, table_bytes(live) + table_bytes(interf.adj));
         const int32_t m = cfg_t::allocation_sets(cfg, interf, ver2new.get());
         cfg_t::renaming(cfg, ver2new.get(), m);
         cfg_t::normalization(cfg, opts);
