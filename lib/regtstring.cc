@@ -2,8 +2,8 @@
 //
 // The tags come from the registerless DFA's backward walk over the match
 // (see lib/dfa/histories.h). The result belongs to the library: it lives in
-// one buffer that the next call overwrites, so a caller reads it before
-// calling again (the library serves one thread at a time). Records of the
+// a buffer of the calling thread that the thread's next call overwrites, so
+// a caller reads it before calling again, and threads never share one. Records of the
 // NFA matchers get no result, and neither does an expression with more
 // tags than a 15-bit marker can name.
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-std::vector<uint16_t> tstring_units;
-tstring_t tstring_result;
+thread_local std::vector<uint16_t> tstring_units;
+thread_local tstring_t tstring_result;
 
 } // namespace
 
