@@ -200,18 +200,22 @@ const std::vector<check_case_t> &check_cases()
     return cases;
 }
 
+// Builds the options of a case and takes (and drops) their snapshot.
+void take_snapshot(const check_case_t &c)
+{
+    conopt_t con;
+    if (c.con) c.con(con);
+    Opt opt(con);
+    c.set(opt);
+    if (c.fix) opt.fix_global_and_defaults();
+    delete opt.snapshot();
+}
+
 TEST(OptChecksDeathTest, FirstFailedCheckEndsTheProcess)
 {
     for (const check_case_t &c : check_cases()) {
         SCOPED_TRACE(c.what);
-        const child_result_t r = run_child([&c] {
-            conopt_t con;
-            if (c.con) c.con(con);
-            Opt opt(con);
-            c.set(opt);
-            if (c.fix) opt.fix_global_and_defaults();
-            delete opt.snapshot();
-        });
+        const child_result_t r = run_child([&c] { take_snapshot(c); });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.out, "");
         if (c.message == nullptr) {
@@ -234,12 +238,7 @@ TEST(OptChecks, CapturedCheckThrowsTheSameText)
         diag_capture_t capture(buf, sizeof(buf));
         bool thrown = false;
         try {
-            conopt_t con;
-            if (c.con) c.con(con);
-            Opt opt(con);
-            c.set(opt);
-            if (c.fix) opt.fix_global_and_defaults();
-            delete opt.snapshot();
+            take_snapshot(c);
         } catch (const compile_error &e) {
             thrown = true;
             EXPECT_EQ(static_cast<int>(e.fault), static_cast<int>(fault_t::BAD_PATTERN));
