@@ -15,6 +15,8 @@
  * registers) inside itself, so one record serves one match at a time: two
  * threads that match with the same record must take turns (or each compile
  * its own copy).  regfree of a record must not overlap any other use of it.
+ * regtstring's result lives in a buffer of the calling thread until that
+ * thread's next regtstring call.
  */
 #ifndef TARVO_REGEX_H
 #define TARVO_REGEX_H
@@ -100,7 +102,8 @@ typedef struct {
 
 int regcomp(regex_t *preg, const char *pattern, int cflags);
 
-/* Compiles exactly like regcomp and returns 0 on success.  On a compile
+/* Compiles exactly like regcomp and returns 0 on success (errbuf then holds
+ * the empty string).  On a compile
  * error it returns REG_BADPAT, REG_ESIZE or REG_ESPACE instead of ending the
  * process, and copies into errbuf the exact bytes regcomp would have printed
  * on standard error, truncated to errbuf_size - 1 bytes and NUL-terminated
