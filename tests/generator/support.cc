@@ -79,7 +79,7 @@ void execute(std::vector<int64_t> &regs, const tcmd_t *p, int64_t pos)
 } // namespace
 
 std::string run_frozen(const dfa_t &dfa, const uint64_t *char2class, bool stadfa,
-                       size_t nsub, const std::string &subject)
+                       size_t nsub, const std::string &subject, bool *fell_back)
 {
     const tcpool_t &pool = dfa.tcpool;
     const size_t nchars = dfa.nchars;
@@ -105,6 +105,7 @@ std::string run_frozen(const dfa_t &dfa, const uint64_t *char2class, bool stadfa
         s = t;
         ++pos;
     }
+    if (fell_back) *fell_back = accepted != dfa_t::NIL && accepted != s;
     if (accepted == dfa_t::NIL) return "no match";
     if (accepted == s) {
         execute(regs, pool[dfa.states[s]->command_ids[nchars]], pos);

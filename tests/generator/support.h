@@ -69,8 +69,9 @@ void delete_dfa(dfa_t *dfa);
 // Submatches "(0,2)(?,?)" of the frozen DFA on `subject` (up to its NUL),
 // `nsub` groups including the whole match; "no match" when none.  With
 // `stadfa` the state commands run in each state before it is left.
+// `*fell_back` (if given) tells whether the match came from fallback commands.
 std::string run_frozen(const dfa_t &dfa, const uint64_t *char2class, bool stadfa,
-                       size_t nsub, const std::string &subject);
+                       size_t nsub, const std::string &subject, bool *fell_back = nullptr);
 
 } // namespace gentest
 } // namespace tarvo

@@ -263,3 +263,76 @@ INSTANTIATE_TEST_SUITE_P(Library, GeneratorTables,
         LIBRARY_VARIANTS + NLIBRARY_VARIANTS)));
 
 } // namespace
+
+namespace {
+
+// Every string of up to `maxlen` bytes over `alphabet`.
+std::vector<std::string> small_world(const std::string &alphabet, size_t maxlen)
+{
+    std::vector<std::string> out{""};
+    for (size_t begin = 0, len = 0; len < maxlen; ++len) {
+        const size_t end = out.size();
+        for (size_t i = begin; i < end; ++i) {
+            for (char c : alphabet) out.push_back(out[i] + c);
+        }
+        begin = end;
+    }
+    return out;
+}
+
+// Up to four distinct letters and digits of the pattern and its subject.
+std::string alphabet_of(const conf_case_t &c)
+{
+    std::string a;
+    for (const char *p : {c.re, c.subject}) {
+        for (; *p && a.size() < 4; ++p) {
+            const bool alnum = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')
+                || (*p >= '0' && *p <= '9');
+            if (alnum && a.find(*p) == std::string::npos) a += *p;
+        }
+    }
+    return a.empty() ? std::string("a") : a;
+}
+
+// Falling back is rare on the tables' own subjects, so every pattern also
+// runs on a small world of subjects over its letters: the prepared DFA run
+// with fallback commands must agree with the DFA as determinized, run with
+// its final commands on entering each final state.
+class GeneratorFallback : public testing::TestWithParam<size_t> {};
+
+TEST_P(GeneratorFallback, FallbackRunsAgreeWithFinalCommandsOnEntry)
+{
+    const variant_t &v = VARIANTS[GetParam()];
+    SCOPED_TRACE(v.name);
+    const conf_case_t *cases = v.posix ? POSIX_CASES : LEFTMOST_CASES;
+    const size_t ncases = v.posix ? NPOSIX_CASES : NLEFTMOST_CASES;
+    const int flags = (v.stadfa ? test::STADFA : 0) | (v.posix ? 0 : test::LEFTMOST);
+    size_t failures = 0, fallbacks = 0;
+    std::string last_re;
+    for (size_t i = 0; i < ncases && failures < 20; ++i) {
+        const conf_case_t &c = cases[i];
+        if (!case_applies(c.cond, flags) || last_re == c.re) continue;
+        last_re = c.re;
+        SCOPED_TRACE(std::string("'") + c.re + "'");
+
+        built_dfa_t plain(c.re, v), prepared(c.re, v);
+        prepare(prepared);
+        for (const std::string &s : small_world(alphabet_of(c), 4)) {
+            const std::string expect = run(plain, s);
+            bool fell_back = false;
+            const std::string got = run_frozen(*prepared.dfa, prepared.char2class, v.stadfa,
+                                               prepared.nsub(), s, &fell_back);
+            EXPECT_EQ(got, expect) << "on '" << s << "'";
+            if (got != expect) ++failures;
+            if (fell_back) ++fallbacks;
+        }
+    }
+    // The small worlds must make the matcher fall back often.
+    EXPECT_GT(fallbacks, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, GeneratorFallback,
+    testing::ValuesIn(std::vector<size_t>(LIBRARY_VARIANTS,
+        LIBRARY_VARIANTS + NLIBRARY_VARIANTS)));
+
+} // namespace
