@@ -12,9 +12,10 @@
 // the simulation context (which owns the forward NFA) or the DFA with its
 // command pool, the registers, the byte-to-class table and, for the
 // registerless DFA, that automaton with its option snapshot and its
-// determinization context. The syntax tree stays on
-// AST::flist until the next regfree of any record; the rule's semantic
-// action stays on SemAct::flist until the process exits.
+// determinization context; with REG_SUBHIST, REG_TSTRING or REG_BACKWARD
+// also what regparse and regtstring keep (lib/dfa/histories.h). The syntax
+// tree stays on AST::flist until the next regfree of any record; the rule's
+// semantic action stays on SemAct::flist until the process exits.
 
 #include "tarvo/regex.h"
 
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dfa/histories.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/cfg/cfg.h"
@@ -129,6 +131,9 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         }
         preg->dfa = nullptr;
         preg->rldfa = nullptr;
+        // Symbol classes for the registerless DFA of regparse and
+        // regtstring; the simulations do not read them.
+        split_charset(*respec);
     } else {
         // Symbol classes and the byte-to-class table, then the DFA: the
         // registerless one (which takes over the snapshot) or the tagged
@@ -153,6 +158,8 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     }
 
     preg->nfa = nfa;
+    // What regparse and regtstring keep (the rule regfree follows).
+    if (owns_histories(cflags)) preg->hist = make_histories(rules, msg, *preg->rmgr, *nfa, cflags);
     delete o;
     delete respec;
 }

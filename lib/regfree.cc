@@ -1,8 +1,8 @@
 // regfree: release everything regcomp allocated, in a fixed order.
 //
 // The range manager, the primary NFA with its tables, the scratch submatch
-// array, then the matcher's structures, whose kind is recomputed from the
-// flags by the rule regcomp used to build them (never from null tests: the
+// array, then the matcher's structures and what regparse and regtstring
+// keep, whose kinds are recomputed from the flags by the rule regcomp used to build them (never from null tests: the
 // fields of the other kinds are left unset). Last, the global free lists are
 // cleared: every syntax-tree node and every range-suffix node made by any
 // regcomp since the last clear is deleted. No compiled record refers to
@@ -10,6 +10,7 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/dfa/histories.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/dfa.h"
@@ -61,6 +62,9 @@ void regfree(regex_t *preg)
         // The registerless DFA's context, snapshot, states and scratch.
         if (flags & REG_REGLESS) delete preg->rldfa;
     }
+
+    // The automaton, forward NFA and scratch of regparse and regtstring.
+    if (owns_histories(flags)) delete preg->hist;
 
     AST::flist.clear();
     RangeSuffix::freeList.clear();

@@ -22,6 +22,7 @@ struct nfa_t;
 struct dfa_t;
 namespace libtarvo {
 struct rldfa_t;
+struct histories_t;
 } /* namespace libtarvo */
 } /* namespace tarvo */
 #define TARVO_PTR_(cxx_type) cxx_type *
@@ -71,7 +72,17 @@ typedef struct {
 } tstring_t;
 
 /* A compiled expression.  The caller provides the storage; regcomp fills it
- * and the record owns everything it allocated until regfree. */
+ * and the record owns everything it allocated until regfree.
+ *
+ * regparse and regtstring answer for every record, whatever its matcher,
+ * from a registerless DFA of the expression.  With REG_SUBHIST or
+ * REG_TSTRING the record owns, in `hist`, that automaton (unless its own
+ * REG_REGLESS automaton serves), its byte classes and the working memory of
+ * the queries, built once by regcomp: each query then allocates only its
+ * result.  Without them each query builds the automaton anew (correct, but
+ * slower).  A REG_BACKWARD record also owns in `hist` the expression's
+ * tagged NFA read forwards, since its own NFA reads it backwards.  `hist` is
+ * left unset on the other records; regfree decides from the flags. */
 typedef struct {
     size_t re_nsub;                            /* capturing groups + 1 */
     TARVO_PTR_(tarvo::RangeMgr) rmgr;          /* ranges of character sets */
@@ -83,6 +94,7 @@ typedef struct {
     int64_t *regs;                             /* DFA tag registers */
     size_t *char2class;                        /* byte -> symbol class, DFA only */
     int flags;                                 /* cflags given to regcomp */
+    TARVO_PTR_(tarvo::libtarvo::histories_t) hist; /* regparse/regtstring, see below */
 } regex_t;
 
 int regcomp(regex_t *preg, const char *pattern, int cflags);
