@@ -6,14 +6,18 @@
 // values of its tag pair; a tagged string is the subject with the tags
 // written in between the bytes.
 //
-// Which automaton walks: a registerless record's own; otherwise the one
-// that regcomp built for a record made with REG_SUBHIST or REG_TSTRING;
-// otherwise one built from the record's NFA for the query and dropped
-// afterwards. The NFA of a tagged-DFA record has its negative tags expanded
-// into one node per tag, the others have one node per range of tags; the
-// walk reads either form. A backward record's own NFA runs from right to
-// left, so its automaton comes from a second, forward NFA that regcomp
-// lowers with the record's tags and keeps in the record.
+// Which automaton walks: a registerless record's own; otherwise a
+// registerless DFA of the record's NFA that is built lazily, state by state
+// as the queries reach them. The states a query needs are at most one per
+// byte, so a query costs O(bytes * closure) whatever the size of the whole
+// automaton (which can be exponential in the expression, where the NFA
+// matchers are not). A record made with REG_SUBHIST or REG_TSTRING keeps its
+// lazy automaton across queries, so a repeated query builds nothing; other
+// records build one per query. The NFA of a tagged-DFA record has its
+// negative tags expanded into one node per tag, the others have one node
+// per range of tags; the walk reads either form. A backward record's own
+// NFA runs from right to left, so its automaton comes from a second,
+// forward NFA that regcomp lowers with the record's tags.
 //
 // Every automaton here is built by the same determinization as the
 // record's DFA matchers, with the record's policy, so its parse is the one
@@ -25,8 +29,11 @@
 #include <memory>
 #include <string>
 
+#include "src/dfa/determinization.h"
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
+#include "src/msg/msg.h"
+#include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "src/options/opt.h"
 #include "src/parse/ast.h"
@@ -37,6 +44,18 @@ namespace tarvo {
 namespace libtarvo {
 
 namespace {
+
+// The condition name that a context refers to for its lifetime; the library
+// has no start conditions.
+const std::string NO_CONDITION;
+
+// Target of an arc that has not been built yet.
+constexpr size_t UNBUILT = dfa_t::NIL - 1;
+
+// A lazy automaton that has grown past this many states is dropped and
+// started anew before the next query: a query adds at most one state per
+// byte, so this bounds what queries leave behind, not what one query needs.
+constexpr size_t MAX_KEPT_STATES = 4096;
 
 // The DFA record that a registerless DFA uses for its symbol classes, tags
 // and version bookkeeping; frees what dfa_t leaves to its owner.
@@ -54,29 +73,192 @@ struct bookkeeping_dfa_t {
     bookkeeping_dfa_t &operator=(const bookkeeping_dfa_t &) = delete;
 };
 
+// The options of a REG_REGLESS compilation with the given policy.
+const opt_t *regless_options(bool posix)
+{
+    conopt_t globopts;
+    globopts.backward = false;
+    globopts.stadfa = false;
+    globopts.expand_negative_tags = false;
+    Opt opts(globopts);
+    opts.set_posix_syntax(true);
+    opts.set_posix_semantics(posix);
+    return opts.snapshot();
+}
+
+// A registerless DFA whose arcs are built on first use: the same kernels,
+// closures and backlinks as the registerless matcher's automaton, whose
+// construction builds every arc of every state up front. State numbers are
+// kernel indices; `arcs` holds nchars arcs per state, state after state.
+// Backlink arrays live in the context's slab.
+template<typename ctx_t>
+struct lazy_rldfa_t {
+    bookkeeping_dfa_t owner;
+    std::unique_ptr<const opt_t> opts;
+    Msg msg;  // the context's sink; every warning is off
+    ctx_t ctx;
+    const size_t nchars;
+    std::vector<rldfa_arc_t> arcs;
+    std::vector<uint32_t> final_item;  // per state: rldfa_state_t::NOT_FINAL if none
+    std::vector<uint32_t> final_hidx;  // per state
+    std::vector<const rldfa_backlink_t *> log;  // backlinks of each step of a query
+
+    lazy_rldfa_t(const nfa_t &nfa, bool posix)
+        : owner(nfa), opts(regless_options(posix)), msg()
+        , ctx(opts.get(), msg, NO_CONDITION, nfa, owner.dfa), nchars(owner.dfa.nchars)
+        , arcs(), final_item(), final_hidx(), log()
+    {
+        const uint32_t init = init_tag_versions(ctx);
+        ctx.reach.clear();
+        ctx.reach.push_back(clos_t{ctx.nfa.root, 0, init, 0, 0});
+        closure(ctx);
+        ctx.origin = dfa_t::NIL;
+        find_state();
+    }
+
+    // The state of the closure just computed: finds or adds its kernel.
+    size_t find_state()
+    {
+        if (do_find_state<ctx_t, false, true>(ctx)) {
+            arcs.resize(arcs.size() + nchars, rldfa_arc_t{UNBUILT, nullptr});
+            uint32_t item = rldfa_state_t::NOT_FINAL, hidx = 0;
+            for (size_t i = 0; i < ctx.closure.size(); ++i) {
+                const clos_t &c = ctx.closure[i];
+                if (c.state->kind == nfa_state_t::FIN) {
+                    item = static_cast<uint32_t>(i);
+                    hidx = c.look_hidx;
+                    break;
+                }
+            }
+            final_item.push_back(item);
+            final_hidx.push_back(hidx);
+        }
+        return ctx.target;
+    }
+
+    const rldfa_arc_t &arc(size_t state, uint32_t k)
+    {
+        const size_t a = state * nchars + k;
+        if (arcs[a].target != UNBUILT) return arcs[a];
+
+        ctx.origin = static_cast<uint32_t>(state);
+        reach_on_symbol(ctx, k);
+        closure(ctx);
+        const size_t target = find_state();
+        const size_t n = ctx.closure.size();
+        rldfa_backlink_t *backlinks = ctx.allocator.template alloct<rldfa_backlink_t>(n);
+        for (size_t j = 0; j < n; ++j) {
+            backlinks[j].origin = ctx.closure[j].origin;
+            backlinks[j].hidx = ctx.closure[j].trans_hidx;
+        }
+        arcs[a] = rldfa_arc_t{target, backlinks};
+        return arcs[a];
+    }
+
+    // The forward run, as the registerless matcher's: logs the backlinks of
+    // every step and finds the last final state passed.
+    bool run_forward(const size_t *char2class, const char *string, const char *&end,
+                     uint32_t &item, uint32_t &hidx)
+    {
+        log.clear();
+        size_t s = 0;
+        bool matched = false;
+        for (const char *p = string;;) {
+            const unsigned char b = static_cast<unsigned char>(*p++);
+            if (final_item[s] != rldfa_state_t::NOT_FINAL) {
+                matched = true;
+                item = final_item[s];
+                hidx = final_hidx[s];
+                end = p;
+            }
+            // The end of the subject needs no arc: the walk never reads it.
+            if (b == 0) break;
+            const rldfa_arc_t &a = arc(s, static_cast<uint32_t>(char2class[b]));
+            log.push_back(a.backlinks);
+            if (a.target == dfa_t::NIL) break;
+            s = a.target;
+        }
+        return matched;
+    }
+
+    // The backward walk from the final item: every tag on the path of the
+    // match, newest first (a negative node in range form gives one event
+    // per tag of its range).
+    void walk_back(regoff_t len, uint32_t item, uint32_t hidx, std::vector<tag_event_t> &out) const
+    {
+        const std::vector<Tag> &tags = ctx.nfa.tags;
+        for (regoff_t i = len;;) {
+            for (int32_t h = static_cast<int32_t>(hidx); h != HIST_ROOT;) {
+                const auto &n = ctx.history.node(h);
+                if (!n.neg) {
+                    out.push_back(tag_event_t{i, n.idx, false, n.idx, h});
+                } else {
+                    size_t lo = tags[n.idx].neg_lo, hi = tags[n.idx].neg_hi;
+                    if (lo == Tag::RIGHTMOST) {
+                        lo = n.idx;
+                        hi = lo + 1;
+                    }
+                    for (size_t u = hi; u > lo; --u) {
+                        out.push_back(tag_event_t{i, static_cast<uint32_t>(u - 1), true, n.idx, h});
+                    }
+                }
+                h = n.pred;
+            }
+            if (i == 0) break;
+            --i;
+            const rldfa_backlink_t &b = log[static_cast<size_t>(i)][item];
+            item = b.origin;
+            hidx = b.hidx;
+        }
+    }
+
+    bool events(const size_t *char2class, const char *string, regoff_t &len,
+                std::vector<tag_event_t> &out)
+    {
+        const char *end = nullptr;
+        uint32_t item = 0, hidx = 0;
+        if (!run_forward(char2class, string, end, item, hidx)) return false;
+        len = end - string - 1;
+        walk_back(len, item, hidx, out);
+        return true;
+    }
+};
+
 } // namespace
 
-// A registerless DFA of an NFA that was not compiled for one, with the
-// byte-to-class table of that NFA's symbol classes.
+// The lazy automaton of one NFA with the record's policy, and the byte
+// classes of that NFA.
 struct history_dfa_t {
-    bookkeeping_dfa_t owner;
-    std::unique_ptr<rldfa_t> rldfa;
+    const nfa_t &nfa;
+    const bool posix;
+    std::unique_ptr<lazy_rldfa_t<pdetctx_t>> pdfa;
+    std::unique_ptr<lazy_rldfa_t<ldetctx_t>> ldfa;
     size_t char2class[256];
 
-    history_dfa_t(const nfa_t &nfa, int flags) : owner(nfa), rldfa(), char2class()
+    history_dfa_t(const nfa_t &nfa, int flags)
+        : nfa(nfa), posix(!(flags & REG_LEFTMOST)), pdfa(), ldfa(), char2class()
     {
         fill_char2class(nfa.charset, char2class);
-        // The options of a REG_REGLESS compilation with the record's policy.
-        conopt_t globopts;
-        globopts.backward = false;
-        globopts.stadfa = false;
-        globopts.expand_negative_tags = false;
-        Opt opts(globopts);
-        opts.set_posix_syntax(true);
-        opts.set_posix_semantics(!(flags & REG_LEFTMOST));
-        std::unique_ptr<const opt_t> o(opts.snapshot());
-        rldfa.reset(new rldfa_t(nfa, owner.dfa, o.get()));
-        o.release();  // the registerless DFA owns it now
+        restart();
+    }
+
+    void restart()
+    {
+        pdfa.reset();
+        ldfa.reset();
+        if (posix) {
+            pdfa.reset(new lazy_rldfa_t<pdetctx_t>(nfa, true));
+        } else {
+            ldfa.reset(new lazy_rldfa_t<ldetctx_t>(nfa, false));
+        }
+    }
+
+    bool events(const char *string, regoff_t &len, std::vector<tag_event_t> &out)
+    {
+        const size_t nstates = posix ? pdfa->final_item.size() : ldfa->final_item.size();
+        if (nstates > MAX_KEPT_STATES) restart();
+        return posix ? pdfa->events(char2class, string, len, out)
+                     : ldfa->events(char2class, string, len, out);
     }
 };
 
@@ -102,14 +284,7 @@ bool has_own_rldfa(int flags)
 // wants; its symbol classes are split.
 nfa_t *forward_tagged_nfa(const std::vector<ASTRule> &rules, Msg &msg, RangeMgr &rmgr)
 {
-    conopt_t globopts;
-    globopts.backward = false;
-    globopts.stadfa = false;
-    globopts.expand_negative_tags = false;
-    Opt opts(globopts);
-    opts.set_posix_syntax(true);
-    opts.set_posix_semantics(true);
-    std::unique_ptr<const opt_t> o(opts.snapshot());
+    std::unique_ptr<const opt_t> o(regless_options(true));
     std::unique_ptr<RESpec> respec(new RESpec(rules, o.get(), msg, rmgr));
     find_fixed_tags(*respec);
     insert_default_tags(*respec);
@@ -149,13 +324,13 @@ const std::vector<Tag> *match_tag_events(const regex_t *preg, const char *string
         matched = regless_events(*preg->rldfa, preg->char2class, string, len, events);
     } else if (owns_histories(flags) && preg->hist->dfa) {
         history_dfa_t &h = *preg->hist->dfa;
-        tags = &h.owner.dfa.tags;
-        matched = regless_events(*h.rldfa, h.char2class, string, len, events);
+        tags = &h.nfa.tags;
+        matched = h.events(string, len, events);
     } else {
         const nfa_t &nfa = (flags & REG_BACKWARD) ? *preg->hist->nfa : *preg->nfa;
         history_dfa_t h(nfa, flags);
         tags = &nfa.tags;
-        matched = regless_events(*h.rldfa, h.char2class, string, len, events);
+        matched = h.events(string, len, events);
     }
     if (!matched) return nullptr;
     std::reverse(events.begin(), events.end());
