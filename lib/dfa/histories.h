@@ -36,15 +36,16 @@ struct history_scratch_t {
 // What a record keeps for regparse and regtstring, in its field `hist`.
 //
 // The answers come from a registerless DFA: its backward walk sees every
-// value each tag took, where the other matchers keep only the newest. A
-// record made with REG_SUBHIST or REG_TSTRING gets that automaton at
-// compile time (unless its own registerless DFA serves); other records
-// build one for each query. A backward record's NFA reads the expression
-// from right to left, so the record also keeps the expression's tagged NFA
-// read forwards, with its tag, rule and charset tables.
+// value each tag took, where the other matchers keep only the newest. Unless
+// the record's own registerless DFA serves, the automaton is built lazily,
+// a state at a time as queries reach it. A record made with REG_SUBHIST or
+// REG_TSTRING keeps it from compile time on; other records build one per
+// query. A backward record's NFA reads the expression from right to left,
+// so the record also keeps the expression's tagged NFA read forwards, with
+// its tag, rule and charset tables.
 struct histories_t {
     nfa_t *nfa;              // owned; null unless REG_BACKWARD
-    history_dfa_t *dfa;      // owned; null when built per query or not needed
+    history_dfa_t *dfa;      // owned lazy automaton; null when built per query or not needed
     history_scratch_t scratch;
 
     histories_t();

@@ -6,11 +6,13 @@
 // histories and tagged strings.
 
 #include <stdint.h>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "selfcheck/conformance_check/cases.h"
 #include "tests/dfa_exec/hist_api.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
@@ -354,6 +356,21 @@ TEST(DfaExec, HistoriesUnderEveryFlagRow)
     }
 }
 
+// The conformance checker's tagged strings, which it asks of the registerless
+// DFA only, under every POSIX row.
+TEST(DfaExec, CheckerTaggedStringsUnderEveryPosixRow)
+{
+    for (int row : POSIX_ROWS) {
+        for (size_t i = 0; i < tarvo::NTSTRING_CASES; ++i) {
+            const tarvo::tstring_case_t &t = tarvo::TSTRING_CASES[i];
+            SCOPED_TRACE(std::string(t.re) + " on '" + t.subject + "', flags " + std::to_string(row));
+            std::string got;
+            ASSERT_TRUE(tagged_string(t.re, row | TSTRING, t.subject, got));
+            EXPECT_EQ(got, t.expect);
+        }
+    }
+}
+
 // The example of the interface: (a)* on "aa" under the NFA rows.
 TEST(DfaExec, NfaRecordsAnswerQueries)
 {
@@ -423,6 +440,56 @@ TEST(DfaExec, LongSubjects)
         const std::pair<int64_t, int64_t> none(-1, -1);
         ASSERT_EQ(h[2][i], b ? none : h[1][i]) << i;
         ASSERT_EQ(h[3][i], b ? h[1][i] : none) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A record made for the queries keeps its lazily built automaton between
+// them and starts it anew once it has grown large; the answers must not
+// depend on what earlier queries built. (a|b)*a(a|b){12} has thousands of
+// DFA states, and long random subjects visit most of them. The match ends
+// 13 bytes after the last 'a' that has 12 bytes after it, under both
+// policies: the loop takes one byte per iteration up to that 'a', and each
+// of the 12 copies of the last group one byte.
+TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
+{
+    std::mt19937 rng(7);
+    std::vector<std::string> subjects;
+    for (int k = 0; k < 6; ++k) {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += rng() % 2 ? 'a' : 'b';
+        subjects.push_back(s);
+    }
+    subjects.push_back(subjects[0]);  // after the automaton has been started anew
+    subjects.push_back(std::string(12, 'a'));  // no match
+
+    for (int flags : {SUBHIST | TSTRING, NFA | SUBHIST, NFA | LEFTMOST | SUBHIST, LEFTMOST | SUBHIST}) {
+        SCOPED_TRACE(flags);
+        std::vector<bool> matched;
+        std::vector<histories_t> histories;
+        std::vector<std::string> tstrings;
+        query_all("(a|b)*a(a|b){12}", flags, subjects, 3, matched, histories, tstrings);
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::string &s = subjects[k];
+            const size_t a = s.size() < 13 ? std::string::npos : s.rfind('a', s.size() - 13);
+            ASSERT_EQ(matched[k], a != std::string::npos);
+            if (!matched[k]) continue;
+            const int64_t end = static_cast<int64_t>(a) + 13;
+            ASSERT_EQ(histories[k][0].size(), 1u);
+            EXPECT_EQ(histories[k][0][0], std::make_pair(int64_t(0), end));
+            ASSERT_EQ(histories[k][1].size(), a);
+            for (size_t i = 0; i < a; ++i) {
+                ASSERT_EQ(histories[k][1][i], std::make_pair(int64_t(i), int64_t(i + 1))) << i;
+            }
+            ASSERT_EQ(histories[k][2].size(), 12u);
+            for (int64_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(histories[k][2][i], std::make_pair(end - 12 + i, end - 11 + i)) << i;
+            }
+        }
     }
 }
 
