@@ -51,6 +51,7 @@ struct nfa_t;
 struct dfa_t;
 namespace libtarvo {
 struct rldfa_t;
+struct histories_t;
 } /* namespace libtarvo */
 } /* namespace tarvo */
 #define TARVO_PTR_(cxx_type) cxx_type *
@@ -106,7 +107,20 @@ typedef struct {
 } tstring_t;
 
 /* A compiled expression.  The caller provides the storage; regcomp fills it
- * and the record owns everything it allocated until regfree. */
+ * and the record owns everything it allocated until regfree.
+ *
+ * regparse and regtstring answer for every record, whatever its matcher,
+ * from a registerless DFA of the expression (a REG_REGLESS record's own;
+ * otherwise one built lazily, a state at a time as the queries reach it, so
+ * a query costs time linear in the subject even where the whole DFA would
+ * be huge).  With REG_SUBHIST or REG_TSTRING the record owns, in `hist`,
+ * that lazy automaton with its byte classes and the working memory of the
+ * queries: repeated queries then build and allocate nothing but their
+ * results (the automaton is started anew once it holds 4096 states).
+ * Without those flags each query builds its own (correct, but slower).  A
+ * REG_BACKWARD record also owns in `hist` the expression's tagged NFA read
+ * forwards, since its own NFA reads it backwards.  `hist` is left unset on
+ * the other records; regfree decides from the flags. */
 typedef struct {
     size_t re_nsub;                            /* capturing groups + 1 */
     TARVO_PTR_(tarvo::RangeMgr) rmgr;          /* ranges of character sets */
@@ -118,6 +132,7 @@ typedef struct {
     int64_t *regs;                             /* DFA tag registers */
     size_t *char2class;                        /* byte -> symbol class, DFA only */
     int flags;                                 /* cflags given to regcomp */
+    TARVO_PTR_(tarvo::libtarvo::histories_t) hist; /* regparse/regtstring, see above */
 } regex_t;
 
 TARVO_EXPORT_ int regcomp(regex_t *preg, const char *pattern, int cflags);
