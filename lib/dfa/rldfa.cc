@@ -162,48 +162,51 @@ void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
 
 } // namespace
 
+// Everything the automaton owns except its option snapshot.
+static void free_parts(rldfa_t &rldfa)
+{
+    if (rldfa.opts->posix_semantics) {
+        delete static_cast<pdetctx_t *>(rldfa.ctx);
+    } else {
+        delete static_cast<ldetctx_t *>(rldfa.ctx);
+    }
+    delete[] rldfa.offsets;
+    for (rldfa_state_t *s : rldfa.states) {
+        delete[] s->arcs;
+        delete s;
+    }
+}
+
 rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
     : opts(opts), ctx(nullptr), states(), offsets(nullptr), log()
 {
-    offsets = new regoff_t[nfa.tags.size()];
-
-    // The construction reports nothing: every warning of its sink is off.
-    // A compile error while building unwinds through here: the destructor
-    // of a half-built record does not run, so release what it holds (the
-    // options stay with the caller until construction succeeds).
-    Msg msg;
+    // An error that ends the compile by throwing (an exhausted budget or
+    // memory) releases the parts built so far; the snapshot then stays with
+    // the caller.
     try {
+        offsets = new regoff_t[nfa.tags.size()];
+
+        // The construction reports nothing: every warning of its sink is off.
+        Msg msg;
         if (opts->posix_semantics) {
-            ctx = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-            build(*this, *static_cast<pdetctx_t *>(ctx));
+            auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
         } else {
-            ctx = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-            build(*this, *static_cast<ldetctx_t *>(ctx));
+            auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
         }
     } catch (...) {
-        release();
+        free_parts(*this);
         throw;
     }
 }
 
 rldfa_t::~rldfa_t()
 {
-    release();
+    free_parts(*this);
     delete opts;
-}
-
-void rldfa_t::release()
-{
-    if (opts->posix_semantics) {
-        delete static_cast<pdetctx_t *>(ctx);
-    } else {
-        delete static_cast<ldetctx_t *>(ctx);
-    }
-    delete[] offsets;
-    for (rldfa_state_t *s : states) {
-        delete[] s->arcs;
-        delete s;
-    }
 }
 
 template<typename ctx_t>

@@ -1,8 +1,8 @@
 // Limits of DFA construction: the check shared by every stage that builds
-// or rewrites a DFA. The message follows the NFA's size-limit message.
+// or rewrites a DFA. The message follows the NFA's size-limit message; under
+// a capture the compile ends by throwing, and the stages hold what they built
+// in owners whose destructors release it.
 #include "src/dfa/budget.h"
-
-#include <stdlib.h>
 
 #include "src/msg/msg.h"
 
@@ -11,14 +11,16 @@ namespace tarvo {
 void check_dfa_budget(size_t nstates, size_t nbytes)
 {
     if (nstates > DFA_MAX_STATES) {
-        error("regular expression is too large: its DFA would need more than %zu states",
+        error(fault_t::TOO_LARGE,
+              "regular expression is too large: its DFA would need more than %zu states",
               DFA_MAX_STATES);
-        exit(1);
+        fail_compile(fault_t::TOO_LARGE);
     }
     if (nbytes > DFA_MAX_BYTES) {
-        error("regular expression is too large: its DFA would need more than %zu bytes",
+        error(fault_t::TOO_LARGE,
+              "regular expression is too large: its DFA would need more than %zu bytes",
               DFA_MAX_BYTES);
-        exit(1);
+        fail_compile(fault_t::TOO_LARGE);
     }
 }
 

@@ -22,8 +22,8 @@ namespace tarvo {
 constexpr size_t DFA_MAX_STATES = 20000;
 constexpr size_t DFA_MAX_BYTES = size_t(256) << 20;
 
-// Ends the compile with the size-limit error when `nstates` or `nbytes`
-// exceeds its limit.
+// Ends the compile with the size-limit error (fault TOO_LARGE) when
+// `nstates` or `nbytes` exceeds its limit.
 void check_dfa_budget(size_t nstates, size_t nbytes);
 
 } // namespace tarvo

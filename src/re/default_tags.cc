@@ -18,7 +18,6 @@
 
 #include "src/re/re.h"
 
-#include <stdlib.h>
 #include <vector>
 
 #include "src/msg/msg.h"
@@ -187,9 +186,9 @@ void insert_default_tags(RESpec &respec)
                 if (respec.opts->expand_negative_tags) {
                     nexpanded += out - mark1;
                     if (nexpanded > MAX_EXPANDED_TAGS) {
-                        error("regular expression is too large: its NFA would need more "
-                              "than %zu negative tags", MAX_EXPANDED_TAGS);
-                        exit(1);
+                        error(fault_t::TOO_LARGE, "regular expression is too large: its "
+                              "NFA would need more than %zu negative tags", MAX_EXPANDED_TAGS);
+                        fail_compile(fault_t::TOO_LARGE);
                     }
                 }
                 RE *m = negative_tags(respec, buf, mark1, mark2, ext1);

@@ -9,6 +9,7 @@
 //
 // The library is called through the wrapper of tests/interface/api.h.
 
+#include <stdio.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "src/dfa/budget.h"
 #include "tests/interface/api.h"
+#include "tests/report/report_api.h"
 
 namespace {
 
@@ -34,14 +36,22 @@ const std::string NEGATIVE_TEXT =
     "tarvo: error: regular expression is too large: its NFA would need more "
     "than 2097152 negative tags\n";
 
-// Compiles in the calling (child) process under the limits.
-void compile_bounded(const std::string &pattern, int flags)
+// Compiles in the calling (child) process under the limits. With
+// `reporting`, compiles with regcompmsg and writes its result code, a bar and
+// its message to standard error instead.
+void compile_bounded(const std::string &pattern, int flags, bool reporting)
 {
     const rlimit as = {rlim_t(1) << 30, rlim_t(1) << 30};
     const rlimit cpu = {120, 120};
     setrlimit(RLIMIT_AS, &as);
     setrlimit(RLIMIT_CPU, &cpu);
-    compile_only(pattern.c_str(), flags);
+    if (!reporting) {
+        compile_only(pattern.c_str(), flags);
+        exit(0);
+    }
+    char msg[512];
+    const report_t r = compile_report(pattern.c_str(), flags, msg, sizeof(msg));
+    fprintf(stderr, "%d|%s", r.code, r.code != 0 && r.zeroed ? msg : "(record not zeroed)");
     exit(0);
 }
 
@@ -113,7 +123,7 @@ std::vector<blowup_case_t> blowup_rows()
 
 // Runs compile_bounded in a child; returns its wait status and standard
 // error.
-int run_child(const std::string &pattern, int flags, std::string &err)
+int run_child(const std::string &pattern, int flags, bool reporting, std::string &err)
 {
     int fd[2];
     if (pipe(fd) != 0) return -1;
@@ -121,7 +131,7 @@ int run_child(const std::string &pattern, int flags, std::string &err)
     if (pid == 0) {
         close(fd[0]);
         dup2(fd[1], 2);
-        compile_bounded(pattern, flags);
+        compile_bounded(pattern, flags, reporting);
     }
     close(fd[1]);
     err.clear();
@@ -138,13 +148,32 @@ TEST(DfaBudgetDeathTest, BlowUpsEndWithTheSizeLimitMessage)
     for (const blowup_case_t &c : blowup_rows()) {
         SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
         std::string err;
-        const int status = run_child(c.pattern, c.flags, err);
+        const int status = run_child(c.pattern, c.flags, false, err);
         ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
         EXPECT_EQ(1, WEXITSTATUS(status));
         if (c.text) {
             EXPECT_EQ(*c.text, err);
         } else {
             EXPECT_TRUE(err == STATES_TEXT || err == BYTES_TEXT) << err;
+        }
+    }
+}
+
+// The reporting compile returns REG_ESIZE with the same text, leaves the
+// record zeroed, and ends within the same bounds.
+TEST(DfaBudget, ReportingCompileReturnsTheSizeLimit)
+{
+    const std::string esize = std::to_string(ESIZE) + "|";
+    for (const blowup_case_t &c : blowup_rows()) {
+        SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
+        std::string err;
+        const int status = run_child(c.pattern, c.flags, true, err);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        if (c.text) {
+            EXPECT_EQ(esize + *c.text, err);
+        } else {
+            EXPECT_TRUE(err == esize + STATES_TEXT || err == esize + BYTES_TEXT) << err;
         }
     }
 }
