@@ -20,7 +20,9 @@
 // scratch submatch array, and either the simulation context (which owns the
 // forward NFA) or the DFA with its command pool, the registers, the
 // byte-to-class table and, for the registerless DFA, that automaton with its
-// option snapshot and its determinization context.
+// option snapshot and its determinization context; with REG_SUBHIST,
+// REG_TSTRING or REG_BACKWARD also what regparse and regtstring keep
+// (lib/dfa/histories.h).
 //
 // Concurrency: a compile touches no global mutable state (the parser is
 // pure, the free lists and the diagnostics capture are per thread), so
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dfa/histories.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "lib/record.h"
@@ -192,6 +195,9 @@ void compile(regex_t *preg, const char *pattern, int cflags)
             simctx.reset(new simctx_t<phistory_t>(*nfa, fwd.get(), nsub, cflags));
         }
         fwd.release();
+        // Symbol classes for the registerless DFA of regparse and
+        // regtstring; the simulations do not read them.
+        split_charset(respec);
     } else {
         // Symbol classes and the byte-to-class table, then the DFA: the
         // registerless one (which takes over the snapshot) or the tagged
@@ -212,6 +218,10 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         regs.reset(new regoff_t[2 * (static_cast<size_t>(dfa->maxtagver) + 1)]);
     }
 
+    // What regparse and regtstring keep (the rule regfree follows).
+    std::unique_ptr<histories_t> hist;
+    if (owns_histories(cflags)) hist.reset(make_histories(rules, msg, *rmgr, *nfa, cflags));
+
     // Nothing below can fail: the record takes everything over.
     regex_t r;
     memset(&r, 0, sizeof(r));
@@ -226,6 +236,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     r.dfa = dfa.release();
     r.rldfa = rldfa.release();
     r.regs = regs.release();
+    r.hist = hist.release();
     *preg = r;
 }
 

@@ -1,13 +1,15 @@
 // regfree: release everything regcomp allocated, in a fixed order.
 //
 // The range manager, the primary NFA with its tables, the scratch submatch
-// array, then the matcher's structures, whose kind is recomputed from the
-// flags by the rule regcomp used to build them. Last, the calling thread's
-// node free lists are cleared. No compiled record refers to their nodes, so
-// other records stay valid.
+// array, then the matcher's structures and what regparse and regtstring
+// keep, whose kinds are recomputed from the flags by the rule regcomp used to
+// build them (never from null tests: the fields of the other kinds are left
+// unset). Last, the calling thread's node free lists are cleared. No compiled
+// record refers to their nodes, so other records stay valid.
 
 #include "tarvo/regex.h"
 
+#include "lib/dfa/histories.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/record.h"
 #include "src/encoding/range.h"
@@ -41,6 +43,9 @@ void regfree(regex_t *preg)
         // The registerless DFA's context, snapshot, states and scratch.
         if (flags & REG_REGLESS) delete preg->rldfa;
     }
+
+    // The automaton, forward NFA and scratch of regparse and regtstring.
+    if (owns_histories(flags)) delete preg->hist;
 
     // The calling thread's node lists; a compile clears them when it ends,
     // so they are normally empty here already.

@@ -24,6 +24,26 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The entry points are exported under prefixed names, so that one process can
+ * hold libtarvo next to the C library's POSIX functions of the same names:
+ * code that includes this header calls libtarvo, other code keeps the C
+ * library.  Code written against the plain names compiles unchanged. */
+#define regcomp    tarvo_regcomp
+#define regexec    tarvo_regexec
+#define regfree    tarvo_regfree
+#define regparse   tarvo_regparse
+#define regtstring tarvo_regtstring
+#define regfreesub tarvo_regfreesub
+#define regcompmsg tarvo_regcompmsg
+
+/* The library is built with hidden visibility; only the entry points are
+ * exported. */
+#if defined(__GNUC__)
+#define TARVO_EXPORT_ __attribute__((visibility("default")))
+#else
+#define TARVO_EXPORT_
+#endif
+
 #ifdef __cplusplus
 namespace tarvo {
 struct RangeMgr;
@@ -31,6 +51,7 @@ struct nfa_t;
 struct dfa_t;
 namespace libtarvo {
 struct rldfa_t;
+struct histories_t;
 } /* namespace libtarvo */
 } /* namespace tarvo */
 #define TARVO_PTR_(cxx_type) cxx_type *
@@ -86,7 +107,20 @@ typedef struct {
 } tstring_t;
 
 /* A compiled expression.  The caller provides the storage; regcomp fills it
- * and the record owns everything it allocated until regfree. */
+ * and the record owns everything it allocated until regfree.
+ *
+ * regparse and regtstring answer for every record, whatever its matcher,
+ * from a registerless DFA of the expression (a REG_REGLESS record's own;
+ * otherwise one built lazily, a state at a time as the queries reach it, so
+ * a query costs time linear in the subject even where the whole DFA would
+ * be huge).  With REG_SUBHIST or REG_TSTRING the record owns, in `hist`,
+ * that lazy automaton with its byte classes and the working memory of the
+ * queries: repeated queries then build and allocate nothing but their
+ * results (the automaton is started anew once it holds 4096 states).
+ * Without those flags each query builds its own (correct, but slower).  A
+ * REG_BACKWARD record also owns in `hist` the expression's tagged NFA read
+ * forwards, since its own NFA reads it backwards.  `hist` is left unset on
+ * the other records; regfree decides from the flags. */
 typedef struct {
     size_t re_nsub;                            /* capturing groups + 1 */
     TARVO_PTR_(tarvo::RangeMgr) rmgr;          /* ranges of character sets */
@@ -98,9 +132,10 @@ typedef struct {
     int64_t *regs;                             /* DFA tag registers */
     size_t *char2class;                        /* byte -> symbol class, DFA only */
     int flags;                                 /* cflags given to regcomp */
+    TARVO_PTR_(tarvo::libtarvo::histories_t) hist; /* regparse/regtstring, see above */
 } regex_t;
 
-int regcomp(regex_t *preg, const char *pattern, int cflags);
+TARVO_EXPORT_ int regcomp(regex_t *preg, const char *pattern, int cflags);
 
 /* Compiles exactly like regcomp and returns 0 on success (errbuf then holds
  * the empty string).  On a compile
@@ -111,19 +146,20 @@ int regcomp(regex_t *preg, const char *pattern, int cflags);
  * nothing.  After a failure the record is zeroed and holds nothing: it must
  * not be passed to regexec, regparse or regtstring; regfree on it is allowed
  * and does nothing. */
-int regcompmsg(regex_t *preg, const char *pattern, int cflags,
-               char *errbuf, size_t errbuf_size);
-int regexec(const regex_t *preg, const char *string, size_t nmatch,
-            regmatch_t pmatch[], int eflags);
-void regfree(regex_t *preg);
-subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch);
-const tstring_t *regtstring(const regex_t *preg, const char *string);
-void regfreesub(subhistory_t *history);
+TARVO_EXPORT_ int regcompmsg(regex_t *preg, const char *pattern, int cflags,
+                             char *errbuf, size_t errbuf_size);
+TARVO_EXPORT_ int regexec(const regex_t *preg, const char *string, size_t nmatch,
+                          regmatch_t pmatch[], int eflags);
+TARVO_EXPORT_ void regfree(regex_t *preg);
+TARVO_EXPORT_ subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch);
+TARVO_EXPORT_ const tstring_t *regtstring(const regex_t *preg, const char *string);
+TARVO_EXPORT_ void regfreesub(subhistory_t *history);
 
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
 
 #undef TARVO_PTR_
+#undef TARVO_EXPORT_
 
 #endif /* TARVO_REGEX_H */
