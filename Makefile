@@ -44,7 +44,10 @@ sanitize: sanitize-build
 	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_CTEST)
 	@if $(MAKE) -n tsan >/dev/null 2>&1; then $(MAKE) tsan; fi
 
-install: build
+# Only the libraries are needed for the installation.
+install:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target tarvo tarvo_static
 	cmake --install build --prefix $(PREFIX)
 
 bench:
