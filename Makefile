@@ -5,6 +5,7 @@
 #                  UndefinedBehaviorSanitizer (build-asan/), then every test
 #   make install   Release build, installed under PREFIX (default /usr/local)
 #   make bench     Release build of the benchmarks, then run them
+#   make tsan      ThreadSanitizer build of the thread stress test, then run it
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
@@ -17,7 +18,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initiali
 # ctest arguments of the sanitizer run.
 SANITIZE_CTEST ?=
 
-.PHONY: all build run test test-build sanitize sanitize-build install bench parser clean
+.PHONY: all build run test test-build sanitize sanitize-build install bench tsan parser clean
 
 all: build
 
@@ -39,10 +40,10 @@ sanitize-build:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 
-# The thread-safety leg runs too when this Makefile has one.
+# The thread-safety leg runs after the sanitizer suite.
 sanitize: sanitize-build
 	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_CTEST)
-	@if $(MAKE) -n tsan >/dev/null 2>&1; then $(MAKE) tsan; fi
+	$(MAKE) tsan
 
 # Only the libraries are needed for the installation.
 install:
@@ -55,5 +56,10 @@ bench:
 	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target thread_stress_test
+	build-tsan/tests/threads/thread_stress_test
+
 clean:
-	rm -rf build build-test build-asan
+	rm -rf build build-test build-asan build-tsan
