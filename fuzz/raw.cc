@@ -6,8 +6,7 @@
 // MAX_SUBJECTS of at most MAX_SUBJECT bytes). Most patterns do not compile;
 // then regcompmsg must return non-zero with a message, leave the record
 // zeroed and allow regfree. A pattern that compiles is matched on every
-// subject with regexec, and with regparse and regtstring where the row
-// supports them; nothing may crash, hang, leak or touch memory out of
+// subject with regexec, regparse and regtstring; nothing may crash, hang, leak or touch memory out of
 // bounds, and the results must be well formed: a match starts at 0, ends
 // within the subject, and every group lies inside the match or is absent.
 
@@ -65,7 +64,6 @@ void check_match(const regex_t &re, const std::string &pattern, int flags,
         }
     }
 
-    if (flags & REG_NFA) return;
     subhistory_t *h = regparse(&re, subject.c_str(), re.re_nsub);
     if (!h) fail(pattern, flags, "regparse finds no match where regexec does");
     for (size_t i = 0; i < re.re_nsub; ++i) {
@@ -77,7 +75,6 @@ void check_match(const regex_t &re, const std::string &pattern, int flags,
     }
     regfreesub(h);
 
-    if (!(flags & REG_REGLESS)) return;
     const tstring_t *t = regtstring(&re, subject.c_str());
     if (!t) return;  // more tags than a marker can name
     size_t bytes = 0;
