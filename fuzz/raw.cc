@@ -6,9 +6,10 @@
 // MAX_SUBJECTS of at most MAX_SUBJECT bytes). Most patterns do not compile;
 // then regcompmsg must return non-zero with a message, leave the record
 // zeroed and allow regfree. A pattern that compiles is matched on every
-// subject with regexec, regparse and regtstring; nothing may crash, hang, leak or touch memory out of
-// bounds, and the results must be well formed: a match starts at 0, ends
-// within the subject, and every group lies inside the match or is absent.
+// subject with regexec, regparse and regtstring; nothing may crash, hang,
+// leak or touch memory out of bounds, and the results must be well formed:
+// a match starts at 0 and ends within the subject, every group lies inside
+// the match or is absent, and regparse's last pairs are regexec's offsets.
 
 #include <stdint.h>
 #include <stdio.h>
