@@ -11,6 +11,7 @@
 // a match starts at 0 and ends within the subject, every group lies inside
 // the match or is absent, and regparse's last pairs are regexec's offsets.
 
+#include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,6 +29,12 @@ namespace {
 const size_t MAX_PATTERN = 128;
 const size_t MAX_SUBJECT = 64;
 const size_t MAX_SUBJECTS = 4;
+// Counted repetitions copy their operand, so nested counts multiply the size
+// of the automaton and the cost of every match step. Inputs whose counts,
+// taken as if all nested, would make more than MAX_COPIES copies are
+// skipped: the library bounds that growth with its compile budget and the
+// benchmarks measure it, while here each input must run in milliseconds.
+const uint64_t MAX_COPIES = 64;
 
 const int ROWS[] = {
     0, REG_STADFA, REG_REGLESS, REG_SUBHIST, REG_REGLESS | REG_SUBHIST,
@@ -40,6 +47,33 @@ const int ROWS[] = {
     REG_NFA | REG_LEFTMOST, REG_NFA | REG_LEFTMOST | REG_TRIE,
 };
 const size_t NROWS = sizeof(ROWS) / sizeof(ROWS[0]);
+
+// The product over every "{m}", "{m,}" and "{m,n}" of the pattern of its
+// largest count plus one, saturated above MAX_COPIES. Braces that do not
+// form a count are literal and cost nothing.
+uint64_t copies(const std::string &p)
+{
+    uint64_t product = 1;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] != '{') continue;
+        uint64_t largest = 0, v = 0;
+        size_t j = i + 1;
+        bool digits = false;
+        for (; j < p.size() && (isdigit((unsigned char)p[j]) || p[j] == ','); ++j) {
+            if (p[j] == ',') {
+                v = 0;
+                continue;
+            }
+            digits = true;
+            v = v > MAX_COPIES ? v : v * 10 + uint64_t(p[j] - '0');
+            if (v > largest) largest = v;
+        }
+        if (!digits || j == p.size() || p[j] != '}') continue;
+        product *= largest + 1;
+        if (product > MAX_COPIES) return MAX_COPIES + 1;
+    }
+    return product;
+}
 
 [[noreturn]] void fail(const std::string &pattern, int flags, const char *what)
 {
@@ -102,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         while (p < end && *p != 0) ++p;
         subjects.push_back(s);
     }
+
+    if (copies(pattern) > MAX_COPIES) return 0;
 
     regex_t re;
     memset(&re, 0xa5, sizeof(re));
