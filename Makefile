@@ -6,6 +6,9 @@
 #   make install   Release build, installed under PREFIX (default /usr/local)
 #   make bench     Release build of the benchmarks, then run them
 #   make tsan      ThreadSanitizer build of the thread stress test, then run it
+#   make fuzz      clang build of the fuzz targets (build-fuzz/), each run for
+#                  FUZZ_SECONDS
+#   make fuzz-short  the same for about a minute each
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
@@ -19,8 +22,10 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initiali
 # run in make test only, which keeps the CI run within its time;
 # `make sanitize SANITIZE_CTEST=` runs them too.
 SANITIZE_CTEST ?= -LE large
+FUZZ_SECONDS ?= 600
 
-.PHONY: all build run test test-build sanitize sanitize-build install bench tsan parser clean
+.PHONY: all build run test test-build sanitize sanitize-build install bench tsan parser clean \
+        fuzz fuzz-build fuzz-short
 
 all: build
 
@@ -63,5 +68,15 @@ tsan:
 	cmake --build build-tsan -j $(JOBS) --target thread_stress_test
 	build-tsan/tests/threads/thread_stress_test
 
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	@bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+fuzz-short:
+	$(MAKE) fuzz FUZZ_SECONDS=60
+
 clean:
-	rm -rf build build-test build-asan build-tsan
+	rm -rf build build-test build-asan build-tsan build-fuzz

@@ -79,6 +79,17 @@ extern "C" {
 #define REG_SUBHIST    0x8000   /* record will be queried with regparse */
 #define REG_TSTRING    0x10000  /* record will be queried with regtstring */
 
+/* REG_BACKWARD finds the longest match exactly, but its submatches are not
+ * always the POSIX ones: when two paths meet, it compares only the leftmost
+ * occurrence of each closing tag on the rest of the path, so two parses whose
+ * groups first end at the same offsets tie, and the one the closure reaches
+ * first is kept.  Such ties arise when a group iterates (for example an
+ * extra empty iteration of a counted group); under the default GOR1 closure
+ * order '(a*|a){1,2}' on "a" gives group 1 at (1,1) instead of (0,1), and
+ * '(.|.(a+))+a' on "aa*aa" gives (3,4),(?,?) instead of (2,4),(3,4); the
+ * GTOP order avoids these two but not every such tie.  Use another POSIX
+ * algorithm where exact submatches of iterated groups matter. */
+
 /* regexec's result when the subject has no match at offset 0. */
 #define REG_NOMATCH    0x7FFFFFFF
 
