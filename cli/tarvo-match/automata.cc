@@ -138,8 +138,9 @@ std::string tag_label(const std::vector<Tag> &tags, tag_info_t info)
     if (fictive(t)) {
         s += " (fictive)";
     } else if (capture(t)) {
-        // Slot 2g opens group g, slot 2g+1 closes it.
-        const size_t g = t.lsub / 2;
+        // Slot 2k opens the k-th group, slot 2k+1 closes it; groups are
+        // shown numbered from 1, as in pmatch.
+        const size_t g = t.lsub / 2 + 1;
         s += (t.lsub % 2 == 0 ? " (" : " )") + std::to_string(g);
     } else if (t.name != nullptr) {
         s += " " + *t.name;
@@ -256,7 +257,11 @@ void dot_dfa(FILE *out, const char *pattern, int flags)
     fprintf(out, "digraph dfa {\n  rankdir=LR;\n  node [shape=circle, fontsize=10];\n"
                  "  edge [fontsize=10];\n  start [shape=point];\n");
     const std::string init = command_text(dfa.init_commands);
-    fprintf(out, "  start -> s0 [label=\"%s\"];\n", init.c_str());
+    if (init.empty()) {
+        fprintf(out, "  start -> s0;\n");
+    } else {
+        fprintf(out, "  start -> s0 [label=\"%s\"];\n", init.c_str());
+    }
 
     for (size_t i = 0; i < dfa.states.size(); ++i) {
         const dfa_state_t *s = dfa.states[i];
@@ -269,8 +274,12 @@ void dot_dfa(FILE *out, const char *pattern, int flags)
         }
         const std::string fallback = command_text(s->commands[dfa.nchars + 1]);
         if (!fallback.empty()) label += "\\nfallback: " + fallback;
-        fprintf(out, "  s%zu [label=\"%s\"%s];\n", i, label.c_str(),
-                s->rule != Rule::NONE ? ", shape=doublecircle" : "");
+        // A state with commands to show is a rounded box, doubled if final.
+        const bool plain = label == std::to_string(i);
+        const bool final = s->rule != Rule::NONE;
+        fprintf(out, "  s%zu [label=\"%s\"%s%s];\n", i, label.c_str(),
+                plain ? "" : ", shape=box, style=rounded",
+                final ? (plain ? ", shape=doublecircle" : ", peripheries=2") : "");
 
         // One arc per target and command list, labelled with the union of
         // its symbol classes (class k is [charset[k], charset[k + 1])).

@@ -203,6 +203,14 @@ bool compile(regex_t *re, const std::string &pattern, int flags, std::string &er
     return false;
 }
 
+// The library's compile error text on standard error. The parser's message
+// has no newline of its own; the tool ends it with one.
+void print_error(const std::string &err)
+{
+    fputs(err.c_str(), stderr);
+    if (!err.empty() && err.back() != '\n') fputc('\n', stderr);
+}
+
 // The result of one algorithm on one subject, in the summary form.
 struct outcome_t {
     bool matched;
@@ -452,7 +460,7 @@ int main(int argc, char **argv)
     regex_t re;
     std::string err;
     if (!compile(&re, cfg.pattern, cfg.algorithm->flags, err)) {
-        fputs(err.c_str(), stderr);
+        print_error(err);
         return USAGE;
     }
 
@@ -469,7 +477,7 @@ int main(int argc, char **argv)
         regfree(&re);
         tarvo::cli::explain(stdout, pattern, cfg.algorithm->flags);
         if (!compile(&re, cfg.pattern, cfg.algorithm->flags, err)) {
-            fputs(err.c_str(), stderr);
+            print_error(err);
             return USAGE;
         }
     }
@@ -489,11 +497,11 @@ int main(int argc, char **argv)
     }
     if (cfg.history) {
         have_hist = compile(&hist, cfg.pattern, query_flags(cfg, REG_SUBHIST), err);
-        if (!have_hist) fputs(err.c_str(), stderr);
+        if (!have_hist) print_error(err);
     }
     if (cfg.tstring) {
         have_tstr = compile(&tstr, cfg.pattern, query_flags(cfg, REG_TSTRING), err);
-        if (!have_tstr) fputs(err.c_str(), stderr);
+        if (!have_tstr) print_error(err);
     }
 
     bool any_match = false, disagree = false;
