@@ -10,6 +10,7 @@
 #include "cli/tarvo-match/automata.h"
 
 #include <stdint.h>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,12 +19,22 @@
 #include "tarvo/regex.h"
 
 #include "src/dfa/cfg/cfg.h"
+#include "src/dfa/control_flow.h"
+#include "src/dfa/dead_rules.h"
 #include "src/dfa/determinization.h"
 #include "src/dfa/dfa.h"
+#include "src/dfa/fallback_tags.h"
+#include "src/dfa/fillpoints.h"
+#include "src/dfa/freeze_tags.h"
+#include "src/dfa/maxpath.h"
+#include "src/dfa/minimization.h"
+#include "src/dfa/nullable.h"
+#include "src/dfa/skeleton.h"
 #include "src/dfa/tcmd.h"
 #include "src/encoding/range.h"
 #include "src/msg/location.h"
 #include "src/msg/msg.h"
+#include "src/msg/warn.h"
 #include "src/nfa/nfa.h"
 #include "src/options/opt.h"
 #include "src/parse/ast.h"
@@ -51,7 +62,7 @@ struct pipeline_t {
     dfa_t *dfa;
     tagver_t registers_before;  // maxtagver after determinization
 
-    pipeline_t(const char *pattern, int flags, bool build_dfa)
+    pipeline_t(const char *pattern, int flags, bool build_dfa, bool optimize = true)
         : con(), opts(nullptr), msg(), rmgr(), rules(), respec(nullptr)
         , nfa(nullptr), dfa(nullptr), registers_before(0)
     {
@@ -77,7 +88,7 @@ struct pipeline_t {
         dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
         determinization(*nfa, *dfa, opts, msg, std::string());
         registers_before = dfa->maxtagver;
-        compact_and_optimize_tags(opts, *dfa);
+        if (optimize) compact_and_optimize_tags(opts, *dfa);
     }
 
     ~pipeline_t()
@@ -169,6 +180,48 @@ std::string command_text(const tcmd_t *p)
     return s;
 }
 
+// Runs `fn` with standard error going to a temporary file and returns what
+// it wrote there: the analyses report their warnings on standard error, and
+// --explain lists them with its figures.
+template<typename fn_t>
+std::string stderr_of(fn_t fn)
+{
+    FILE *tmp = tmpfile();
+    if (tmp == nullptr) {
+        fn();
+        return std::string();
+    }
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(tmp), STDERR_FILENO);
+    fn();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+
+    std::string text;
+    rewind(tmp);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0) text.append(buf, n);
+    fclose(tmp);
+    return text;
+}
+
+// States of the tagged DFA once a generator has prepared it (dead rules cut
+// off, fallback commands inserted, registers optimised, command lists
+// frozen) and minimised it by `method`.
+size_t minimized_states(const char *pattern, int flags, dfa_minimization_t method)
+{
+    pipeline_t p(pattern, flags, true, false);
+    cutoff_dead_rules(*p.dfa, p.opts, std::string(), p.msg);
+    insert_fallback_tags(p.opts, *p.dfa);
+    compact_and_optimize_tags(p.opts, *p.dfa);
+    freeze_tags(*p.dfa);
+    minimization(*p.dfa, method);
+    return p.dfa->states.size();
+}
+
 } // namespace
 
 void explain(FILE *out, const char *pattern, int flags)
@@ -181,6 +234,37 @@ void explain(FILE *out, const char *pattern, int flags)
     fprintf(out, "DFA states: %zu\n", p.dfa->states.size());
     fprintf(out, "registers before tag optimisation: %d\n", p.registers_before);
     fprintf(out, "registers after tag optimisation: %d\n", p.dfa->maxtagver);
+    fprintf(out, "DFA states after minimisation (table): %zu\n",
+            minimized_states(pattern, flags, MINIMIZATION_TABLE));
+    fprintf(out, "DFA states after minimisation (Moore): %zu\n",
+            minimized_states(pattern, flags, MINIMIZATION_MOORE));
+
+    // The longest path, the fill points and the warnings are read from the
+    // optimised DFA, as a generator reads them before freezing it.
+    std::string warnings = stderr_of([&]() {
+        p.msg.warn.set(Warn::MATCH_EMPTY_STRING, Warn::OPT_WARNING);
+        p.msg.warn.set(Warn::UNDEFINED_CONTROL_FLOW, Warn::OPT_WARNING);
+        warn_nullable(*p.respec, std::string());
+        const Skeleton skel(*p.dfa, p.opts, std::string(), std::string(), NOWHERE, p.msg);
+        fprintf(out, "longest path: %u\n", maxpath(skel));
+        warn_undefined_control_flow(skel);
+    });
+
+    // Fill points: the states that keep a non-zero fill length (the initial
+    // state and the states on cycles), each with its length.
+    std::vector<size_t> fill;
+    fillpoints(*p.dfa, fill);
+    fprintf(out, "fill points:");
+    const char *sep = " ";
+    for (size_t i = 0; i < fill.size(); ++i) {
+        if (fill[i] == 0 || fill[i] == SCC_UND || fill[i] == SCC_DONE) continue;
+        fprintf(out, "%sstate %zu (length %zu)", sep, i, fill[i]);
+        sep = ", ";
+    }
+    fprintf(out, "%s\n", *sep == ' ' ? " none" : "");
+
+    while (!warnings.empty() && warnings.back() == '\n') warnings.pop_back();
+    if (!warnings.empty()) fprintf(out, "%s\n", warnings.c_str());
 }
 
 void dot_nfa(FILE *out, const char *pattern, int flags)

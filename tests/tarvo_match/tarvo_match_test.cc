@@ -521,15 +521,28 @@ TEST(TarvoMatch, UsageErrorsExitWithTwo)
 //
 // "a": one RAN state and its FIN (2 NFA states); the DFA has the initial
 // state and the state after 'a', which is final and has no arcs (2). No
-// tags, so no registers.
+// tags, so no registers. Minimisation keeps both (one is final, the other
+// not). The initial state is the only fill point: one transition and the
+// matcher runs out (length 1). Every subject that does not start with 'a'
+// stops in the initial state without a rule: the one undefined path is the
+// class of every byte but 0x61; the pattern cannot match the empty string.
 //
 // "a*" lowers to ALT(ITER(a, 1, many), NIL): the FIN, the loop ALT, the RAN
 // and the outer ALT (4). The initial state is final and loops on 'a' to a
-// state with the same NFA kernel and no tags, so it is the only one (1).
+// state with the same NFA kernel and no tags, so it is the only one (1),
+// and stays alone after minimisation. It is on a cycle: a fill point,
+// reached again after one transition (length 1). It matches the empty
+// string, and every input stops in an accepting state, so there is no
+// undefined control flow.
 //
 // "a{2,3}": a a (a)?: three RAN states, one ALT for the optional copy, the
 // FIN (5). DFA states after 0, 1, 2 and 3 letters; those after 2 and 3 are
-// final, the last has no arcs (4). No tags.
+// final, the last has no arcs (4). No two are equivalent: 0 and 1 need
+// different numbers of letters to accept, 2 has an arc and 3 has none (4
+// after minimisation). No cycle: the initial state is the one fill point,
+// with the longest run of transitions, 3. Undefined control flow for a
+// first byte other than 'a' and for 'a' followed by one; after "aa" the
+// DFA accepts.
 //
 // "(a)*": the body is TAG(open) RAN TAG(close) (3 states), the loop ALT, the
 // outer ALT, the FIN, and on the skipping branch the two tags marked absent
@@ -538,22 +551,47 @@ TEST(TarvoMatch, UsageErrorsExitWithTwo)
 // itself (2). After optimisation one register remains: the closing tag is
 // either the end of the match or absent depending on the path, so it needs
 // one; the opening tag is always one byte before it (the body is one byte)
-// and is computed from it.
+// and is computed from it. The two states end with different final
+// commands (no value against the position), so minimisation keeps both.
+// Both are fill points: from either, one transition reaches the state on
+// the cycle. It matches the empty string.
 //
 // "(a*)(b)": TAG a* TAG is 2 + 3 states (a* without its FIN), TAG b TAG is
 // 3, plus the FIN: 9 NFA states.
 TEST(TarvoMatch, ExplainFiguresWorkedOutByHand)
 {
-    struct row_t { const char *re; std::vector<std::string> lines; };
+    const std::string EMPTY = "warning: rule matches empty string [-Wmatch-empty-string]";
+    const std::string UNDEFINED = "warning: control flow is undefined for strings that match ";
+    const std::string USE_DEFAULT = ", use default rule '*' [-Wundefined-control-flow]";
+    struct row_t { const char *re; std::vector<std::string> lines, absent; };
     const row_t ROWS[] = {
         {"a", {"NFA states: 2", "DFA states: 2", "registers before tag optimisation: 0",
-               "registers after tag optimisation: 0"}},
+               "registers after tag optimisation: 0",
+               "DFA states after minimisation (table): 2",
+               "DFA states after minimisation (Moore): 2",
+               "fill points: state 0 (length 1)",
+               UNDEFINED + "'[\\x0-\\x60\\x62-\\xFF]'" + USE_DEFAULT},
+         {EMPTY}},
         {"a*", {"NFA states: 4", "DFA states: 1", "registers before tag optimisation: 0",
-                "registers after tag optimisation: 0"}},
+                "registers after tag optimisation: 0",
+                "DFA states after minimisation (table): 1",
+                "DFA states after minimisation (Moore): 1",
+                "fill points: state 0 (length 1)", EMPTY},
+         {}},
         {"a{2,3}", {"NFA states: 5", "DFA states: 4", "registers before tag optimisation: 0",
-                    "registers after tag optimisation: 0"}},
-        {"(a)*", {"NFA states: 8", "DFA states: 2", "registers after tag optimisation: 1"}},
-        {"(a*)(b)", {"NFA states: 9"}},
+                    "registers after tag optimisation: 0",
+                    "DFA states after minimisation (table): 4",
+                    "DFA states after minimisation (Moore): 4",
+                    "fill points: state 0 (length 3)",
+                    UNDEFINED, "\t'[\\x0-\\x60\\x62-\\xFF]'",
+                    "\t'\\x61 [\\x0-\\x60\\x62-\\xFF]'", USE_DEFAULT},
+         {EMPTY}},
+        {"(a)*", {"NFA states: 8", "DFA states: 2", "registers after tag optimisation: 1",
+                  "DFA states after minimisation (table): 2",
+                  "DFA states after minimisation (Moore): 2",
+                  "fill points: state 0 (length 1), state 1 (length 1)", EMPTY},
+         {}},
+        {"(a*)(b)", {"NFA states: 9"}, {}},
     };
     for (const row_t &row : ROWS) {
         SCOPED_TRACE(row.re);
@@ -563,6 +601,13 @@ TEST(TarvoMatch, ExplainFiguresWorkedOutByHand)
         const std::vector<std::string> ls = lines(r.out);
         for (const std::string &l : row.lines) {
             EXPECT_NE(std::find(ls.begin(), ls.end(), l), ls.end()) << l << "\n" << r.out;
+        }
+        for (const std::string &l : row.absent) {
+            EXPECT_EQ(std::find(ls.begin(), ls.end(), l), ls.end()) << l << "\n" << r.out;
+        }
+        // No undefined control flow where every input ends in a rule.
+        if (std::string(row.re) == "a*" || std::string(row.re) == "(a)*") {
+            EXPECT_EQ(r.out.find(UNDEFINED), std::string::npos) << r.out;
         }
     }
     // Figures come first, then the subjects' reports.
