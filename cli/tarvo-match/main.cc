@@ -151,7 +151,23 @@ std::string pair_text(regoff_t so, regoff_t eo)
 
 // Compiles `pattern` into `re`, or returns false with the library's error
 // text in `err` (the bytes regcomp would print) and `re` holding nothing.
-//
+#ifdef REG_BADPAT
+// The reporting compile entry point gives the message and leaves the record
+// empty. A message quotes the pattern at most a few times, so the buffer is
+// sized from it and nothing is cut.
+bool compile(regex_t *re, const std::string &pattern, int flags, std::string &err)
+{
+    std::vector<char> buf(3 * pattern.size() + 4096);
+    buf[0] = 0;
+    if (regcompmsg(re, pattern.c_str(), flags, buf.data(), buf.size()) == 0) {
+        err.clear();
+        return true;
+    }
+    err = buf.data();
+    if (err.empty()) err = std::string(PROGRAM) + ": the pattern does not compile\n";
+    return false;
+}
+#else
 // regcomp ends the process on a bad pattern, so it is first tried in a
 // child process whose standard error is kept.
 bool compile(regex_t *re, const std::string &pattern, int flags, std::string &err)
@@ -202,6 +218,7 @@ bool compile(regex_t *re, const std::string &pattern, int flags, std::string &er
     }
     return false;
 }
+#endif
 
 // The library's compile error text on standard error. The parser's message
 // has no newline of its own; the tool ends it with one.
@@ -296,8 +313,8 @@ bool report_one(const regex_t &re, const regex_t *hist,
         }
         regfreesub(h);
     } else {
-        if (hist != nullptr) printf("  (no history: the history record found no match)\n");
         printf("%s: %s\n", quoted(subject).c_str(), o.summary().c_str());
+        if (hist != nullptr) printf("  history: none (regparse found no match)\n");
         for (size_t i = 0; i < o.groups.size(); ++i) {
             printf("  $%zu = %s\n", i,
                    group_text(subject, o.groups[i].rm_so, o.groups[i].rm_eo).c_str());
