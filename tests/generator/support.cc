@@ -34,7 +34,9 @@ spec_dfa_t::spec_dfa_t(const std::vector<std::string> &patterns, const spec_opti
     split_charset(*respec);
     fill_char2class(nfa->charset, char2class);
     dfa = new dfa_t(*nfa, o.default_rule, o.eof_rule);
+    if (o.record_shadows) msg.warn.set(Warn::UNREACHABLE_RULES, Warn::OPT_WARNING);
     determinization(*nfa, *dfa, opts, msg, std::string());
+    msg.warn.set(Warn::UNREACHABLE_RULES, Warn::OPT_NO_WARNING);
 }
 
 spec_dfa_t::~spec_dfa_t()

@@ -40,6 +40,9 @@ struct spec_options_t {
     bool fill_use = true;
     size_t default_rule = Rule::NONE;
     size_t eof_rule = Rule::NONE;
+    // Determinization records the rules that shadow each other only while
+    // the unreachable-rules warning is on.
+    bool record_shadows = false;
 };
 
 // A DFA of several rules, every warning off (tests enable what they check).
