@@ -21,12 +21,8 @@
 
 #include "tarvo/regex.h"
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -42,6 +38,10 @@ const char *const PROGRAM = "tarvo-match";
 // as one string, and a bound keeps a runaway input from taking memory
 // without limit.
 constexpr size_t MAX_LINE = size_t(1) << 24;
+
+// Compile errors longer than this are shown cut: a message quotes parts of
+// the pattern a few times, so this is far beyond any real message.
+constexpr size_t MAX_MESSAGE = size_t(1) << 26;
 
 enum exit_t { MATCH = 0, NO_MATCH = 1, USAGE = 2, DISAGREE = 3 };
 
@@ -151,74 +151,24 @@ std::string pair_text(regoff_t so, regoff_t eo)
 
 // Compiles `pattern` into `re`, or returns false with the library's error
 // text in `err` (the bytes regcomp would print) and `re` holding nothing.
-#ifdef REG_BADPAT
+//
 // The reporting compile entry point gives the message and leaves the record
-// empty. A message quotes the pattern at most a few times, so the buffer is
-// sized from it and nothing is cut.
+// empty. A message that fills the buffer may have been cut, so the compile
+// is repeated with a larger buffer, up to MAX_MESSAGE bytes.
 bool compile(regex_t *re, const std::string &pattern, int flags, std::string &err)
 {
-    std::vector<char> buf(3 * pattern.size() + 4096);
-    buf[0] = 0;
-    if (regcompmsg(re, pattern.c_str(), flags, buf.data(), buf.size()) == 0) {
-        err.clear();
-        return true;
+    for (size_t size = pattern.size() + 4096;; size *= 4) {
+        std::vector<char> buf(size, 0);
+        if (regcompmsg(re, pattern.c_str(), flags, buf.data(), buf.size()) == 0) {
+            err.clear();
+            return true;
+        }
+        err = buf.data();
+        if (err.size() + 1 < size || size >= MAX_MESSAGE) break;
     }
-    err = buf.data();
     if (err.empty()) err = std::string(PROGRAM) + ": the pattern does not compile\n";
     return false;
 }
-#else
-// regcomp ends the process on a bad pattern, so it is first tried in a
-// child process whose standard error is kept.
-bool compile(regex_t *re, const std::string &pattern, int flags, std::string &err)
-{
-    err.clear();
-    int fds[2];
-    if (pipe(fds) != 0) {
-        err = std::string(PROGRAM) + ": pipe: " + strerror(errno) + "\n";
-        return false;
-    }
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        err = std::string(PROGRAM) + ": fork: " + strerror(errno) + "\n";
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[1]);
-        regex_t tmp;
-        regcomp(&tmp, pattern.c_str(), flags);
-        _exit(0);
-    }
-    close(fds[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) != 0) {
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        err.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        err.clear();
-        regcomp(re, pattern.c_str(), flags);
-        return true;
-    }
-    if (err.empty()) {
-        err = std::string(PROGRAM) + ": the library ended while compiling the pattern\n";
-    }
-    return false;
-}
-#endif
 
 // The library's compile error text on standard error. The parser's message
 // has no newline of its own; the tool ends it with one.
