@@ -288,14 +288,15 @@ TEST(TarvoMatchTables, LeftmostRowsAgreeUnderEveryAlgorithm)
 }
 
 // Cases kept from some flag rows because those rows take too long on them
-// (the DFA of a deeply nested repetition, say) run through each row they
-// apply to on its own.
+// (the DFA of a deeply nested repetition, say) run through the first row
+// they apply to on its own: the library's tables test every row, and one
+// slow compile per case is enough for the tool's report.
 bool too_slow_for_all(case_cond_t cond)
 {
     return cond == DFA_ONLY || cond == NFA_PLAIN || cond == NFA_PLAIN_NOT_BACKWARD_GOR1;
 }
 
-void check_each_applicable(bool leftmost, const conf_case_t &c)
+void check_first_applicable(bool leftmost, const conf_case_t &c)
 {
     const std::string expect = summary(parse_expect(c.expect));
     for (const algorithm_t &a : rows(leftmost)) {
@@ -307,6 +308,7 @@ void check_each_applicable(bool leftmost, const conf_case_t &c)
         ASSERT_FALSE(ls.empty());
         EXPECT_EQ(ls[0], quoted(c.subject) + ": " + expect);
         EXPECT_EQ(r.status, c.expect ? 0 : 1);
+        break;
     }
 }
 
@@ -325,7 +327,7 @@ TEST(TarvoMatchTables, ConditionalRowsAreMarkedHonestly)
             if (c.cond != NOT_BACKWARD_GOR1) continue;
 #endif
             if (too_slow_for_all(c.cond)) {
-                check_each_applicable(t.leftmost, c);
+                check_first_applicable(t.leftmost, c);
             } else {
                 check_conditional(t.leftmost, c);
             }
