@@ -15,8 +15,10 @@ PREFIX ?= /usr/local
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                LSAN_OPTIONS=report_objects=1
-# ctest arguments of the sanitizer run.
-SANITIZE_CTEST ?=
+# ctest arguments of the sanitizer run: the exhaustive tests (label large)
+# run in make test only, which keeps the CI run within its time;
+# `make sanitize SANITIZE_CTEST=` runs them too.
+SANITIZE_CTEST ?= -LE large
 
 .PHONY: all build run test test-build sanitize sanitize-build install bench tsan parser clean
 
@@ -45,7 +47,10 @@ sanitize: sanitize-build
 	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_CTEST)
 	$(MAKE) tsan
 
-install: build
+# Only the libraries are needed for the installation.
+install:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS) --target tarvo tarvo_static
 	cmake --install build --prefix $(PREFIX)
 
 bench:

@@ -27,6 +27,7 @@
 #include <limits>
 #include <string>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/determinization.h"
 #include "src/msg/msg.h"
 #include "src/nfa/nfa.h"
@@ -81,11 +82,18 @@ void build(rldfa_t &rldfa, ctx_t &ctx)
 
             const size_t n = ctx.closure.size();
             rldfa_backlink_t *backlinks = ctx.allocator.template alloct<rldfa_backlink_t>(n);
+            ctx.nbytes += n * sizeof(rldfa_backlink_t);
             for (size_t j = 0; j < n; ++j) {
                 backlinks[j].origin = ctx.closure[j].origin;
                 backlinks[j].hidx = ctx.closure[j].trans_hidx;
             }
             rldfa.states[i]->arcs[k].backlinks = backlinks;
+
+            // The states and arcs of this automaton, besides what the
+            // context holds.
+            const size_t per_state = sizeof(rldfa_state_t) + nchars * sizeof(rldfa_arc_t);
+            check_dfa_budget(ctx.kernels.size(),
+                determ_bytes(ctx) + rldfa.states.size() * per_state);
         }
     }
 }

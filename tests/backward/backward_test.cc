@@ -9,10 +9,6 @@
 // iterations first; a group reports its last iteration, and a group inside
 // an alternative or iteration that was not taken in the last round reports
 // (?,?).
-//
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them.
 
 #include <string.h>
 #include <string>

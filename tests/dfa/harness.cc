@@ -58,8 +58,6 @@ built_dfa_t::~built_dfa_t()
     delete opts;
 }
 
-namespace {
-
 void execute(std::vector<int64_t> &regs, const tcmd_t *p, int64_t pos)
 {
     for (; p; p = p->next) {
@@ -70,8 +68,6 @@ void execute(std::vector<int64_t> &regs, const tcmd_t *p, int64_t pos)
         }
     }
 }
-
-} // namespace
 
 std::string run(const built_dfa_t &b, const std::string &subject)
 {
@@ -119,7 +115,13 @@ std::string run(const built_dfa_t &b, const std::string &subject)
     }
     if (len < 0) return "no match";
 
-    std::vector<std::pair<int64_t, int64_t>> pm(b.nsub(), {-3, -3});
+    return submatches(dfa, regs, len, b.nsub());
+}
+
+std::string submatches(const dfa_t &dfa, const std::vector<int64_t> &regs, int64_t len,
+                       size_t nsub)
+{
+    std::vector<std::pair<int64_t, int64_t>> pm(nsub, {-3, -3});
     pm[0] = {0, len};
     const std::vector<Tag> &tags = dfa.tags;
     auto value = [&](size_t u) -> int64_t {

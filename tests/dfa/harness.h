@@ -67,6 +67,16 @@ struct built_dfa_t {
 // "(0,2)(?,?)" per submatch for a match, "no match" otherwise.
 std::string run(const built_dfa_t &b, const std::string &subject);
 
+// Runs the commands of list `p` on the registers (one per version) at
+// position `pos`: a set or add command writes `pos` or -1 (no value), a
+// copy the value of its source.
+void execute(std::vector<int64_t> &regs, const tcmd_t *p, int64_t pos);
+
+// The `nsub` submatches of a match of length `len` as "(0,2)(?,?)", from
+// the final registers of the DFA (and the fixed tags computed from them).
+std::string submatches(const dfa_t &dfa, const std::vector<int64_t> &regs, int64_t len,
+                       size_t nsub);
+
 // States, arcs by symbol class and commands, one line each.
 std::string dump(const built_dfa_t &b);
 

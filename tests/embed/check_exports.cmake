@@ -2,9 +2,8 @@
 # exactly the prefixed entry points of the public header, and the soname is
 # libtarvo.so.2.  Usage: cmake -DLIBRARY=<path of libtarvo.so> -P check_exports.cmake
 cmake_minimum_required(VERSION 3.20)
-set(required tarvo_regcomp tarvo_regexec tarvo_regfree tarvo_regparse tarvo_regtstring
-             tarvo_regfreesub)
-set(optional tarvo_regcompmsg)
+set(required tarvo_regcomp tarvo_regcompmsg tarvo_regexec tarvo_regfree tarvo_regparse
+             tarvo_regtstring tarvo_regfreesub)
 
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
@@ -22,7 +21,7 @@ endforeach()
 
 set(bad "")
 foreach(name ${found})
-  if(NOT name IN_LIST required AND NOT name IN_LIST optional)
+  if(NOT name IN_LIST required)
     list(APPEND bad ${name})
   endif()
 endforeach()

@@ -1,6 +1,7 @@
 #include "tests/generator/support.h"
 
 #include "src/dfa/determinization.h"
+#include "tests/dfa/harness.h"
 #include "src/parse/parse.h"
 
 namespace tarvo {
@@ -65,21 +66,6 @@ void delete_dfa(dfa_t *dfa)
     delete dfa;
 }
 
-namespace {
-
-void execute(std::vector<int64_t> &regs, const tcmd_t *p, int64_t pos)
-{
-    for (; p; p = p->next) {
-        if (p->rhs == 0 || p->history[0] != 0) {
-            regs[static_cast<size_t>(p->lhs)] = p->history[0] == TAGVER_BOTTOM ? -1 : pos;
-        } else {
-            regs[static_cast<size_t>(p->lhs)] = regs[static_cast<size_t>(p->rhs)];
-        }
-    }
-}
-
-} // namespace
-
 std::string run_frozen(const dfa_t &dfa, const uint64_t *char2class, bool stadfa,
                        size_t nsub, const std::string &subject, bool *fell_back)
 {
@@ -90,56 +76,31 @@ std::string run_frozen(const dfa_t &dfa, const uint64_t *char2class, bool stadfa
 
     size_t s = 0, accepted = dfa_t::NIL;
     int64_t pos = 0, accepted_pos = -1;
-    if (!stadfa) execute(regs, pool[dfa.init_commands_id], 0);
+    if (!stadfa) dfatest::execute(regs, pool[dfa.init_commands_id], 0);
     for (;;) {
         const dfa_state_t *st = dfa.states[s];
         const uint8_t c = static_cast<uint8_t>(str[pos]);
         const size_t k = char2class[c];
         const size_t t = st->arcs[k];
-        if (stadfa) execute(regs, pool[st->state_commands_id], pos - 1);
+        if (stadfa) dfatest::execute(regs, pool[st->state_commands_id], pos - 1);
         if (st->rule != Rule::NONE) {
             accepted = s;
             accepted_pos = pos;
         }
         if (c == 0 || t == dfa_t::NIL) break;
         // With lookahead a transition applies the tags met before its symbol.
-        if (!stadfa) execute(regs, pool[st->command_ids[k]], pos);
+        if (!stadfa) dfatest::execute(regs, pool[st->command_ids[k]], pos);
         s = t;
         ++pos;
     }
     if (fell_back) *fell_back = accepted != dfa_t::NIL && accepted != s;
     if (accepted == dfa_t::NIL) return "no match";
     if (accepted == s) {
-        execute(regs, pool[dfa.states[s]->command_ids[nchars]], pos);
+        dfatest::execute(regs, pool[dfa.states[s]->command_ids[nchars]], pos);
     } else {
-        execute(regs, pool[dfa.states[accepted]->command_ids[nchars + 1]], accepted_pos);
+        dfatest::execute(regs, pool[dfa.states[accepted]->command_ids[nchars + 1]], accepted_pos);
     }
-    const int64_t len = accepted_pos;
-
-    std::vector<std::pair<int64_t, int64_t>> pm(nsub, {-3, -3});
-    pm[0] = {0, len};
-    const std::vector<Tag> &tags = dfa.tags;
-    auto value = [&](size_t u) -> int64_t {
-        if (!fixed(tags[u])) return regs[static_cast<size_t>(dfa.final_versions[u])];
-        const int64_t v = tags[u].base == Tag::RIGHTMOST ? len
-            : regs[static_cast<size_t>(dfa.final_versions[tags[u].base])];
-        return v == -1 ? -1 : v - tags[u].dist;
-    };
-    size_t e = 1;
-    for (size_t t = 0; t + 1 < tags.size() && e < pm.size(); t += 2) {
-        if (tags[t].lsub == Tag::FICTIVE) continue;
-        const int64_t so = value(t), eo = value(t + 1);
-        for (size_t i = 0; i < (tags[t].hsub - tags[t].lsub) / 2 + 1 && e < pm.size(); ++i) {
-            pm[e++] = {so, eo};
-        }
-    }
-
-    std::string out;
-    for (const auto &x : pm) {
-        out += x.first == -1 ? std::string("(?,?)")
-            : "(" + std::to_string(x.first) + "," + std::to_string(x.second) + ")";
-    }
-    return out;
+    return dfatest::submatches(dfa, regs, accepted_pos, nsub);
 }
 
 } // namespace gentest

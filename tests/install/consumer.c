@@ -1,6 +1,8 @@
 /* A C99 program built against the installed header and library: it compiles
- * one expression under both policies and checks the submatches. */
+ * one expression under both policies and checks the submatches, then has a
+ * bad pattern reported by regcompmsg. */
 #include <stdio.h>
+#include <string.h>
 #include <tarvo/regex.h>
 
 struct row {
@@ -43,6 +45,17 @@ int main(void)
             failures++;
         }
         regfree(&re);
+    }
+    {
+        /* Two stacked stars are a syntax error; the message is the parser's. */
+        regex_t bad;
+        char msg[64] = "";
+        if (regcompmsg(&bad, "a**", REG_NFA | REG_LEFTMOST, msg, sizeof msg) != REG_BADPAT ||
+            strcmp(msg, "syntax error (on RE a**)") != 0) {
+            fprintf(stderr, "regcompmsg on a**: '%s'\n", msg);
+            failures++;
+        }
+        regfree(&bad);
     }
     return failures == 0 ? 0 : 1;
 }

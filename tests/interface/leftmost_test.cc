@@ -7,10 +7,7 @@
 // the longest matching prefix; among the parses of that prefix the first in
 // priority order wins (left alternative first, one more iteration first).
 //
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them. The library is called
-// through the wrapper of tests/interface/api.h.
+// The library is called through the wrapper of tests/interface/api.h.
 
 #include <malloc.h>
 #include <string.h>

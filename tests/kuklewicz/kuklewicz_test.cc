@@ -7,9 +7,6 @@
 // matching prefix; then each subexpression, outer before inner and left to
 // right, takes the longest match it can, and of a repeated group the last
 // iteration is reported.
-//
-// This binary links the library's global regcomp and regexec; GoogleTest's
-// regular-expression matchers would call them, so no test here uses them.
 
 #include <stdint.h>
 #include <string>

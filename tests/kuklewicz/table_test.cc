@@ -4,9 +4,6 @@
 // does, every case is matched twice on one record; besides, the NFA's
 // working marks must be as construction left them after each match, and
 // the entry after the last group must stay untouched.
-//
-// This binary links the library's global regcomp and regexec; GoogleTest's
-// regular-expression matchers would call them, so no test here uses them.
 
 #include <stddef.h>
 #include <stdint.h>

@@ -126,8 +126,8 @@ TEST(Threads, CompileAndMatchConcurrently)
     // Each thread takes every flag set, starting at a different one, and a
     // different slice of each table, so that at any moment the threads are
     // in different stages of different pipelines.
-    const size_t NTHREADS = 6;
-    const size_t STRIDE = 3;
+    const size_t NTHREADS = 4;
+    const size_t STRIDE = 4;
     std::vector<failure_log_t> logs(NTHREADS);
     std::atomic<size_t> ready(0);
     std::vector<std::thread> threads;

@@ -4,10 +4,6 @@
 // for the flags of the run. Every case is matched twice on one record, as the
 // conformance checker does, and the NFA's working marks must be clear after
 // each match.
-//
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them.
 
 #include <stddef.h>
 #include <string>

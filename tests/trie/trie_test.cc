@@ -12,10 +12,6 @@
 //
 // Every match also checks that the matcher leaves each NFA state's working
 // marks as it found them, and every record is matched twice.
-//
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them.
 
 #include <stddef.h>
 #include <string>
