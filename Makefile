@@ -76,7 +76,7 @@ fuzz: fuzz-build
 	@bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 fuzz-short:
-	$(MAKE) fuzz FUZZ_SECONDS=60
+	FUZZ_SEED=1 $(MAKE) fuzz FUZZ_SECONDS=60
 
 clean:
 	rm -rf build build-test build-asan build-tsan build-fuzz

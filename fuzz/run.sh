@@ -3,6 +3,9 @@
 #
 #     fuzz/run.sh <build dir> <seconds per target>
 #
+# FUZZ_SEED fixes libFuzzer's random seed (0, the default, lets it choose),
+# so that a short run in CI mutates the same way every time.
+#
 # Each target starts from its checked-in corpus (fuzz/corpus/<name>/) plus
 # what earlier runs in the same build dir found (<build>/corpus/<name>/);
 # inputs that fail are written to <build>/artifacts/. The status is non-zero
@@ -23,7 +26,7 @@ for bin in "$build"/fuzz/fuzz_*; do
     seeds=()
     [ -d "$src/corpus/$name" ] && seeds=("$src/corpus/$name")
     echo "fuzz_$name: ${seconds}s"
-    if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=256 \
+    if ! "$bin" -seed="${FUZZ_SEED:-0}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=256 \
             -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
             "$work" "${seeds[@]}" > "$build/fuzz_$name.log" 2>&1; then
         echo "fuzz_$name: FAILED (see $build/fuzz_$name.log and $build/artifacts/)"
