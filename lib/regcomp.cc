@@ -78,29 +78,6 @@ bool matcher_available(int cflags)
     return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 
-// The three tables that a RESpec creates (charset, rules, tags) belong to
-// no one until an NFA takes them over; this holds them meanwhile.
-struct respec_tables_t {
-    const RESpec *respec;
-
-    ~respec_tables_t() {
-        if (!respec) return;
-        delete &respec->charset;
-        delete &respec->rules;
-        delete &respec->tags;
-    }
-};
-
-// The NFA of a lowered expression; it takes over the RESpec's tables, which
-// are released if it cannot be built.
-nfa_ptr_t build_nfa(const RESpec &respec)
-{
-    respec_tables_t tables = {&respec};
-    nfa_ptr_t nfa(new nfa_t(respec));
-    tables.respec = nullptr;
-    return nfa;
-}
-
 // The second NFA of REG_BACKWARD: the expression read forwards, with neither
 // capture nor fictive tags (no mutable option is set), built from a second
 // lowering of the same rules.

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/record.h"
 #include "src/dfa/determinization.h"
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
@@ -286,10 +287,12 @@ nfa_t *forward_tagged_nfa(const std::vector<ASTRule> &rules, Msg &msg, RangeMgr 
 {
     std::unique_ptr<const opt_t> o(regless_options(true));
     std::unique_ptr<RESpec> respec(new RESpec(rules, o.get(), msg, rmgr));
+    respec_tables_t tables = {respec.get()};
     find_fixed_tags(*respec);
     insert_default_tags(*respec);
     split_charset(*respec);
-    return new nfa_t(*respec);
+    tables.respec = nullptr;
+    return build_nfa(*respec).release();
 }
 
 } // namespace
