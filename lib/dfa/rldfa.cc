@@ -27,6 +27,7 @@
 #include <limits>
 #include <string>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/determinization.h"
 #include "src/msg/msg.h"
 #include "src/nfa/nfa.h"
@@ -81,11 +82,18 @@ void build(rldfa_t &rldfa, ctx_t &ctx)
 
             const size_t n = ctx.closure.size();
             rldfa_backlink_t *backlinks = ctx.allocator.template alloct<rldfa_backlink_t>(n);
+            ctx.nbytes += n * sizeof(rldfa_backlink_t);
             for (size_t j = 0; j < n; ++j) {
                 backlinks[j].origin = ctx.closure[j].origin;
                 backlinks[j].hidx = ctx.closure[j].trans_hidx;
             }
             rldfa.states[i]->arcs[k].backlinks = backlinks;
+
+            // The states and arcs of this automaton, besides what the
+            // context holds.
+            const size_t per_state = sizeof(rldfa_state_t) + nchars * sizeof(rldfa_arc_t);
+            check_dfa_budget(ctx.kernels.size(),
+                determ_bytes(ctx) + rldfa.states.size() * per_state);
         }
     }
 }
@@ -154,37 +162,51 @@ void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
 
 } // namespace
 
+// Everything the automaton owns except its option snapshot.
+static void free_parts(rldfa_t &rldfa)
+{
+    if (rldfa.opts->posix_semantics) {
+        delete static_cast<pdetctx_t *>(rldfa.ctx);
+    } else {
+        delete static_cast<ldetctx_t *>(rldfa.ctx);
+    }
+    delete[] rldfa.offsets;
+    for (rldfa_state_t *s : rldfa.states) {
+        delete[] s->arcs;
+        delete s;
+    }
+}
+
 rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
     : opts(opts), ctx(nullptr), states(), offsets(nullptr), log()
 {
-    offsets = new regoff_t[nfa.tags.size()];
+    // An error that ends the compile by throwing (an exhausted budget or
+    // memory) releases the parts built so far; the snapshot then stays with
+    // the caller.
+    try {
+        offsets = new regoff_t[nfa.tags.size()];
 
-    // The construction reports nothing: every warning of its sink is off.
-    Msg msg;
-    if (opts->posix_semantics) {
-        auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
-    } else {
-        auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
+        // The construction reports nothing: every warning of its sink is off.
+        Msg msg;
+        if (opts->posix_semantics) {
+            auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
+        } else {
+            auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
+        }
+    } catch (...) {
+        free_parts(*this);
+        throw;
     }
 }
 
 rldfa_t::~rldfa_t()
 {
-    if (opts->posix_semantics) {
-        delete static_cast<pdetctx_t *>(ctx);
-    } else {
-        delete static_cast<ldetctx_t *>(ctx);
-    }
+    free_parts(*this);
     delete opts;
-    delete[] offsets;
-    for (rldfa_state_t *s : states) {
-        delete[] s->arcs;
-        delete s;
-    }
 }
 
 template<typename ctx_t>

@@ -80,8 +80,8 @@ void new_versions_and_commands(ctx_t &ctx)
     newvers_t &V = ctx.new_versions;
     newvers_t L(newver_cmp_t<history_t>(ctx.history, ctx.history_cache));
 
-    std::vector<int32_t> newest(ntags, HIST_ROOT), look(ntags, HIST_ROOT);
-    std::vector<size_t> met, lmet;
+    std::vector<int32_t> &newest = ctx.newest, &look = ctx.look;
+    std::vector<size_t> &met = ctx.met, &lmet = ctx.look_met;
 
     for (clos_t &x : ctx.closure) {
         const int32_t h = static_cast<int32_t>(x.trans_hidx);
@@ -142,7 +142,45 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// staDFA: commands per (tag, NFA state) instead of versions.
+// Groups the commands of kernel `origin` by their lhs NFA state, keeping
+// their order within a state (a counting sort); ACCEPT commands have no lhs
+// state and are left out.
+template<typename ctx_t>
+void group_stacmds(ctx_t &ctx)
+{
+    if (ctx.sta_grouped == ctx.origin) return;
+    ctx.sta_grouped = ctx.origin;
+
+    const size_t nstates = ctx.nfa.size;
+    std::vector<uint32_t> &first = ctx.sta_first;
+    std::vector<const stacmd_t *> &by_state = ctx.sta_by_state;
+    first.assign(nstates + 2, 0);
+    by_state.clear();
+
+    const stacmd_t *P = ctx.kernels[ctx.origin]->stacmds;
+    for (const stacmd_t *p = P; p; p = p->next) {
+        if (p->kind != stacmd_t::ACCEPT) ++first[static_cast<size_t>(p->lhs) + 2];
+    }
+    for (size_t s = 2; s < first.size(); ++s) first[s] += first[s - 1];
+    by_state.resize(first.back());
+    for (const stacmd_t *p = P; p; p = p->next) {
+        if (p->kind != stacmd_t::ACCEPT) by_state[first[static_cast<size_t>(p->lhs) + 1]++] = p;
+    }
+}
+
+// A new mark: no tag is marked afterwards.
+template<typename ctx_t>
+void clear_tag_marks(ctx_t &ctx)
+{
+    if (++ctx.tag_mark == 0) {
+        std::fill(ctx.tag_marks.begin(), ctx.tag_marks.end(), 0);
+        ctx.tag_mark = 1;
+    }
+}
+
+// staDFA: commands per (tag, NFA state) instead of versions. The list is
+// sorted at the end, so only the set of commands matters here; marks per tag
+// keep one command per (tag, NFA state) and one ACCEPT per tag.
 template<typename ctx_t>
 void stadfa_commands(ctx_t &ctx)
 {
@@ -150,6 +188,9 @@ void stadfa_commands(ctx_t &ctx)
     const size_t ntags = tags.size();
     const auto &history = ctx.history;
     auto &alc = ctx.allocator;
+    std::vector<uint32_t> &marks = ctx.tag_marks;
+    std::vector<int32_t> &newest = ctx.newest;
+    std::vector<size_t> &met = ctx.met;
     stacmd_t *S = nullptr;
 
     if (ctx.origin == dfa_t::NIL) {
@@ -162,22 +203,27 @@ void stadfa_commands(ctx_t &ctx)
         }
     } else {
         const kernel_t *K = ctx.kernels[ctx.origin];
-        const stacmd_t *P = K->stacmds;
+        group_stacmds(ctx);
         for (const clos_t &x : ctx.closure) {
             const int32_t s = state_index(ctx, x.state);
             const int32_t o = state_index(ctx, K->state[x.origin]);
             const int32_t h = static_cast<int32_t>(x.trans_hidx);
-            for (size_t t = 0; t < ntags; ++t) {
-                if (fixed(tags[t]) || newest_node(history, h, t) == HIST_ROOT) continue;
+            clear_tag_marks(ctx);
+
+            met.clear();
+            collect_newest(history, h, newest, met);
+            for (size_t t : met) {
+                newest[t] = HIST_ROOT;
+                if (fixed(tags[t])) continue;
                 S = make_stacmd(alc, stacmd_t::STORE, S, t, s, o, h);
+                marks[t] = ctx.tag_mark;
             }
-            for (const stacmd_t *p = P; p; p = p->next) {
-                if (p->lhs != o || p->kind == stacmd_t::ACCEPT) continue;
-                bool held = false;
-                for (const stacmd_t *q = S; q && !held; q = q->next) {
-                    held = q->tag == p->tag && q->lhs == s;
-                }
-                if (!held) S = make_stacmd(alc, stacmd_t::TRANSFER, S, p->tag, s, o, 0);
+            const size_t ob = static_cast<size_t>(o) + 1;
+            for (uint32_t i = ctx.sta_first[ob - 1]; i < ctx.sta_first[ob]; ++i) {
+                const stacmd_t *p = ctx.sta_by_state[i];
+                if (marks[p->tag] == ctx.tag_mark) continue;
+                marks[p->tag] = ctx.tag_mark;
+                S = make_stacmd(alc, stacmd_t::TRANSFER, S, p->tag, s, o, 0);
             }
         }
     }
@@ -193,23 +239,26 @@ void stadfa_commands(ctx_t &ctx)
         const int32_t f = state_index(ctx, F->state);
         const int32_t lh = static_cast<int32_t>(F->look_hidx);
         stacmd_t *S0 = S;
-        for (size_t t = 0; t < ntags; ++t) {
-            if (fixed(tags[t]) || newest_node(history, lh, t) == HIST_ROOT) continue;
+        clear_tag_marks(ctx);
+
+        met.clear();
+        collect_newest(history, lh, newest, met);
+        for (size_t t : met) {
+            newest[t] = HIST_ROOT;
+            if (fixed(tags[t])) continue;
             S = make_stacmd(alc, stacmd_t::ACCEPT, S, t, -1, f, lh);
+            marks[t] = ctx.tag_mark;
         }
-        stacmd_t *accepts = S;
         for (const stacmd_t *q = S0; q; q = q->next) {
-            if (q->lhs != f) continue;
-            bool held = false;
-            for (const stacmd_t *a = accepts; a != S0 && !held; a = a->next) {
-                held = a->tag == q->tag;
-            }
-            if (!held) S = make_stacmd(alc, stacmd_t::ACCEPT, S, q->tag, -1, f, 0);
+            if (q->lhs != f || marks[q->tag] == ctx.tag_mark) continue;
+            marks[q->tag] = ctx.tag_mark;
+            S = make_stacmd(alc, stacmd_t::ACCEPT, S, q->tag, -1, f, 0);
         }
     }
 
     sort_stacmd(S);
     ctx.sta_commands = S;
+    for (const stacmd_t *p = S; p; p = p->next) ctx.nbytes += sizeof(stacmd_t);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <assert.h>
 #include <set>
 
+#include "src/dfa/budget.h"
 #include "src/encoding/range.h"
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
@@ -35,6 +36,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , nfa(nfa)
     , dfa(dfa)
     , allocator()
+    , nbytes(0)
     , origin(dfa_t::NIL)
     , target(dfa_t::NIL)
     , symbol(0)
@@ -42,7 +44,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , version_table(nfa.tags.size())
     , history()
     , kernels()
-    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr}
+    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}
     , history_cache()
     , new_versions(newver_cmp_t<history_t>(history, history_cache))
     , look_tags_x()
@@ -51,6 +53,15 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , tag_counts()
     , sta_commands(nullptr)
     , sta_versions()
+    , newest()
+    , look()
+    , met()
+    , look_met()
+    , sta_by_state()
+    , sta_first()
+    , sta_grouped(dfa_t::NIL)
+    , tag_marks()
+    , tag_mark(0)
     , reach()
     , closure()
     , topsort_stack()
@@ -73,10 +84,15 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     look_tags_y.reserve(ntags);
     look_tags_tmp.reserve(ntags);
     tag_counts.resize(ntags);
+    newest.assign(ntags, HIST_ROOT);
+    look.assign(ntags, HIST_ROOT);
+    tag_marks.assign(ntags, 0);
     reach.reserve(nstates);
     closure.reserve(nstates);
 
     if (opts->posix_semantics) {
+        // The precedence tables of kernels are ncores x ncores at most.
+        check_dfa_budget(0, ncores * ncores * sizeof(int32_t));
         new_prectable = new int32_t[ncores * ncores];
         leaf_stack = new determ_leaf_t[ncores];
         sorted_confs.reserve(ncores);
@@ -99,6 +115,23 @@ determ_context_t<history_t>::~determ_context_t()
     delete[] leaf_stack;
     // The allocator goes last, as a member declared before the buffers
     // that point into it; kernels and staDFA commands go with it.
+}
+
+template<typename ctx_t>
+size_t determ_bytes(const ctx_t &ctx)
+{
+    const dfa_t &dfa = ctx.dfa;
+    const size_t nchars = dfa.nchars;
+    const size_t per_state = sizeof(dfa_state_t) + nchars * sizeof(size_t)
+        + (nchars + 2) * (sizeof(tcmd_t *) + sizeof(uint32_t));
+    size_t n = ctx.nbytes;
+    n += ctx.version_table.size() * (ctx.version_table.ntags * sizeof(tagver_t) + 16);
+    n += ctx.history.nodes.capacity() * sizeof(ctx.history.nodes[0]);
+    n += dfa.states.size() * per_state;
+    n += dfa.tcpool.bytes();
+    n += (ctx.new_versions.size() + ctx.sta_versions.size()) * 64;
+    if (ctx.new_prectable) n += ctx.nfa.ncores * ctx.nfa.ncores * sizeof(int32_t);
+    return n;
 }
 
 template<typename ctx_t>
@@ -217,6 +250,7 @@ void determinize(ctx_t &ctx)
             reach_on_symbol(ctx, k);
             tagged_epsilon_closure(ctx);
             find_state(ctx);
+            check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
         }
     }
 
@@ -241,6 +275,8 @@ void determinization(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts, Msg &msg,
 
 template struct determ_context_t<phistory_t>;
 template struct determ_context_t<lhistory_t>;
+template size_t determ_bytes(const pdetctx_t &);
+template size_t determ_bytes(const ldetctx_t &);
 template uint32_t init_tag_versions(pdetctx_t &);
 template uint32_t init_tag_versions(ldetctx_t &);
 template void reach_on_symbol(pdetctx_t &, uint32_t);

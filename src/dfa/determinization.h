@@ -58,6 +58,9 @@ struct kernel_t {
 
 // Scratch for building kernels and mapping versions; grown, never shrunk.
 // The version-indexed arrays are centred: valid indices are [-cap, cap].
+// Invariant: between mapping attempts x2y and y2x are all zero, so an
+// attempt clears only the entries it wrote (listed in `mapped`), and costs
+// what the two kernels hold rather than the number of versions so far.
 struct kernel_buffers_t {
     size_t maxsize;     // capacity of `kernel` in items
     kernel_t *kernel;   // the kernel of the current closure
@@ -68,6 +71,9 @@ struct kernel_buffers_t {
     size_t *x2t;        // stored kernel version -> tag
     uint32_t *indegree; // topsort scratch
     tcmd_t *backup;     // saved commands of a mapping attempt
+    tagver_t *mapped;   // stored kernel versions with x2y set, nmapped of them
+    size_t nmapped;
+    size_t mapcap;      // capacity of `mapped`
 };
 
 // Key of a version created while leaving one origin state: a tag, the
@@ -159,6 +165,7 @@ struct determ_context_t {
     dfa_t &dfa;
 
     slab_allocator_t<1048576, 8> allocator;
+    size_t nbytes;       // bytes taken from `allocator` (kernels, buffers, commands)
     uint32_t origin;     // state whose transitions are built, dfa_t::NIL at first
     uint32_t target;     // result of the last state lookup
     uint32_t symbol;     // symbol class being processed
@@ -179,6 +186,23 @@ struct determ_context_t {
 
     stacmd_t *sta_commands;
     std::map<std::pair<size_t, int32_t>, int32_t> sta_versions;
+
+    // Scratch of the closure's version pass, ntags entries each; between
+    // closures every entry of `newest` and `look` is HIST_ROOT.
+    std::vector<int32_t> newest;
+    std::vector<int32_t> look;
+    std::vector<size_t> met;
+    std::vector<size_t> look_met;
+
+    // staDFA: the commands of kernel `sta_grouped` grouped by their lhs NFA
+    // state (those of state s are sta_by_state[sta_first[s] ..
+    // sta_first[s + 1])), and a mark per tag (a tag is marked when its entry
+    // in `tag_marks` equals `tag_mark`).
+    std::vector<const stacmd_t *> sta_by_state;
+    std::vector<uint32_t> sta_first;
+    uint32_t sta_grouped;
+    std::vector<uint32_t> tag_marks;
+    uint32_t tag_mark;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
@@ -203,6 +227,11 @@ struct determ_context_t {
 
 typedef determ_context_t<phistory_t> pdetctx_t;
 typedef determ_context_t<lhistory_t> ldetctx_t;
+
+// Bytes held by determinization so far: kernels, buffers and staDFA
+// commands of the context, version vectors, history, the DFA's states and
+// commands.
+template<typename ctx_t> size_t determ_bytes(const ctx_t &ctx);
 
 // Builds the tagged DFA of `nfa` into `dfa` (POSIX or leftmost-greedy
 // disambiguation by the option posix_semantics).

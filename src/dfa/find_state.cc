@@ -17,8 +17,9 @@
 //
 // Invariant: the kernel index is the DFA state number (registerless mode:
 // the rldfa state number).
-// Cost: one hash and a walk of one chain per closure; a mapping costs
-// O(items * tags + versions).
+// Cost: one hash and a walk of one chain per closure; a mapping attempt
+// costs O(items * tags) plus the sort of the registers it renames, never
+// the number of versions allocated so far.
 #include "src/dfa/determinization.h"
 
 #include <assert.h>
@@ -274,6 +275,7 @@ void reserve_buffers(ctx_t &ctx)
         b.kernel->look_hidx = alc.template alloct<uint32_t>(b.maxsize);
         b.kernel->prectable = nullptr;
         b.kernel->versions = alc.template alloct<uint32_t>(b.maxsize);
+        ctx.nbytes += sizeof(kernel_t) + b.maxsize * (sizeof(nfa_state_t *) + 2 * sizeof(uint32_t));
     }
 
     if (maxv >= b.cap) {
@@ -284,6 +286,14 @@ void reserve_buffers(ctx_t &ctx)
         b.x2t = alc.template alloct<size_t>(m) + b.cap;
         b.indegree = alc.template alloct<uint32_t>(static_cast<size_t>(b.cap));
         b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
+        // Each stored version is listed at most once, so m entries suffice.
+        b.mapped = alc.template alloct<tagver_t>(m);
+        ctx.nbytes += m * (3 * sizeof(tagver_t) + sizeof(size_t))
+            + static_cast<size_t>(b.cap) * (sizeof(uint32_t) + sizeof(tcmd_t));
+        b.nmapped = 0;
+        b.mapcap = m;
+        std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
+        std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
     }
     b.max = maxv + 1;
 }
@@ -352,6 +362,8 @@ bool do_find_state(ctx_t &ctx)
         memcpy(c->versions, k->versions, n * sizeof(uint32_t));
     }
 
+    ctx.nbytes += sizeof(kernel_t) + n * (sizeof(nfa_state_t *) + 2 * sizeof(uint32_t))
+        + (c->prectable ? n * n * sizeof(int32_t) : 0);
     ctx.target = ctx.kernels.push(h, c);
     return true;
 }
@@ -428,10 +440,15 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     kernel_buffers_t &b = ctx.buffers;
     tagver_t *x2y = b.x2y, *y2x = b.y2x;
     size_t *x2t = b.x2t;
-    const tagver_t max = b.max;
 
-    std::fill(x2y - max, x2y + max, 0);
-    std::fill(y2x - max, y2x + max, 0);
+    // Undo the previous attempt's entries (see kernel_buffers_t).
+    tagver_t *mapped = b.mapped;
+    for (size_t i = 0; i < b.nmapped; ++i) {
+        const tagver_t a = mapped[i], c = x2y[a];
+        if (c != 0) y2x[c] = 0;
+        x2y[a] = 0;
+    }
+    b.nmapped = 0;
 
     // A one-to-one renaming of the registers of x onto those of y.
     for (size_t i = 0; i < x->size; ++i) {
@@ -443,9 +460,11 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
             if (!tags[t].history && has_tag(ctx.history, lh, t)) continue;
             const tagver_t a = X[t], c = Y[t];
             if (x2y[a] == 0 && y2x[c] == 0) {
+                assert(b.nmapped < b.mapcap && "mapping list overflow");
                 x2y[a] = c;
                 y2x[c] = a;
                 x2t[a] = t;
+                mapped[b.nmapped++] = a;
             } else if (x2y[a] != c || y2x[c] != a) {
                 return false;
             }
@@ -479,9 +498,12 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
 
     // Copies for the remaining registers that differ (fixed tags are
     // computed from their base and keep no register).
+    // In increasing order of the stored version, which fixes the order of
+    // the copies.
+    std::sort(mapped, mapped + b.nmapped);
     tcmd_t *copies = nullptr, *last = nullptr;
-    for (tagver_t v = -max; v < max; ++v) {
-        const tagver_t u = x2y[v];
+    for (size_t i = 0; i < b.nmapped; ++i) {
+        const tagver_t v = mapped[i], u = x2y[v];
         if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
         copies = pool.make_copy(copies, std::abs(v), std::abs(u));
         if (!last) last = copies;

@@ -13,7 +13,9 @@
 
 #include <assert.h>
 #include <string.h>
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "src/nfa/conf.h"
 #include "src/nfa/lhistory.h"
@@ -85,7 +87,7 @@ tcmd_t **tcmd_t::topsort(tcmd_t **phead, tcmd_t *end, uint32_t *indegree)
     }
 }
 
-tcpool_t::tcpool_t() : alc(), index()
+tcpool_t::tcpool_t() : alc(), index(), nbytes(0)
 {
     const uint32_t id = insert(nullptr);
     assert(id == 0);
@@ -97,6 +99,7 @@ tcmd_t *tcpool_t::make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist)
     // The record holds one history element; nhist counts the terminator.
     const size_t size = sizeof(tcmd_t) + (nhist - 1) * sizeof(tagver_t);
     tcmd_t *p = static_cast<tcmd_t *>(alc.alloc(size));
+    nbytes += size;
     p->next = next;
     p->lhs = lhs;
     p->rhs = rhs;
@@ -264,13 +267,14 @@ void swap_payload(stacmd_t &x, stacmd_t &y)
 
 void sort_stacmd(stacmd_t *list)
 {
-    // Selection by exchange: the lists are short (a few commands per tag
-    // and item), and swapping payloads keeps the links where they are.
-    for (stacmd_t *p = list; p; p = p->next) {
-        for (stacmd_t *q = p->next; q; q = q->next) {
-            if (less_stacmd(*q, *p)) swap_payload(*p, *q);
-        }
-    }
+    // The payloads are sorted apart from the links and written back in
+    // order, so the links stay where they are. Payloads that compare equal
+    // are equal in every field, so the result is the one order there is.
+    std::vector<stacmd_t> v;
+    for (stacmd_t *p = list; p; p = p->next) v.push_back(*p);
+    std::sort(v.begin(), v.end(), less_stacmd);
+    size_t i = 0;
+    for (stacmd_t *p = list; p; p = p->next) swap_payload(*p, v[i++]);
 }
 
 template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,

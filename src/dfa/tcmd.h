@@ -64,6 +64,7 @@ struct tcmd_t {
 class tcpool_t {
     slab_allocator_t<4096, 8> alc;
     lookup_t<const tcmd_t *> index;
+    size_t nbytes;  // bytes of the commands made so far
 
     tcmd_t *make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist);
 
@@ -87,6 +88,7 @@ public:
     // Identifier of the list (stored by pointer: never change it afterwards).
     uint32_t insert(const tcmd_t *cmd);
     const tcmd_t *operator[](uint32_t id) const { return index[id]; }
+    size_t bytes() const { return nbytes; }
 };
 
 // Hash-consing table of version vectors (one version per tag).

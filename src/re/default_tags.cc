@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#include "src/msg/msg.h"
 #include "src/options/opt.h"
 
 namespace tarvo {
@@ -28,6 +29,14 @@ namespace {
 
 // Marks of an alternative's operands in the buffer; NOMARK: not visited yet.
 constexpr size_t NOMARK = ~size_t(0);
+
+// Negative tags expanded one per tag (each becomes an NFA state and, in a
+// register DFA, commands) are counted, and a pattern that needs more ends
+// the compile before their nodes take the memory: about 300 bytes each by
+// the time the DFA is built. 1000 alternatives of one group need about 2
+// million; the registerless DFA and the NFA matchers, which keep one node
+// per range of tags, take far more.
+constexpr size_t MAX_EXPANDED_TAGS = size_t(1) << 21;
 
 // Smallest and largest tag index met in a buffer range; empty: lo > hi.
 struct extent_t {
@@ -125,6 +134,9 @@ void insert_default_tags(RESpec &respec)
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
     std::vector<extent_t> open;
+    // One negative tag per tag of the other operand, at every alternative:
+    // n alternatives of one group each expand to about n^2 tags.
+    size_t nexpanded = 0;
 
     for (size_t i = respec.res.size(); i > 0; --i) {
         if (respec.res[i - 1]) {
@@ -170,6 +182,14 @@ void insert_default_tags(RESpec &respec)
                 if (!open.empty()) {
                     open.back().add(ext1);
                     open.back().add(ext2);
+                }
+                if (respec.opts->expand_negative_tags) {
+                    nexpanded += out - mark1;
+                    if (nexpanded > MAX_EXPANDED_TAGS) {
+                        error(fault_t::TOO_LARGE, "regular expression is too large: its "
+                              "NFA would need more than %zu negative tags", MAX_EXPANDED_TAGS);
+                        fail_compile(fault_t::TOO_LARGE);
+                    }
                 }
                 RE *m = negative_tags(respec, buf, mark1, mark2, ext1);
                 RE *o = negative_tags(respec, buf, mark2, out, ext2);

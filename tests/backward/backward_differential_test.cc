@@ -22,12 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/backward/backward_api.h"
+#include "tests/common/case_runner.h"
+#include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
 
 namespace {
 
-using namespace tarvo::backtest;
+using namespace tarvo::test;
 namespace ref = tarvo::refmatch;
 
 // Random patterns of a few operators: literals, '.', a class, groups (empty
@@ -75,41 +76,10 @@ private:
     }
 };
 
-std::vector<std::string> small_subjects()
-{
-    std::vector<std::string> subjects;
-    for (size_t n = 0; n <= 4; ++n) {
-        for (uint32_t bits = 0; bits < (1u << n); ++bits) {
-            std::string s;
-            for (size_t i = 0; i < n; ++i) s += (bits >> i) & 1 ? 'b' : 'a';
-            subjects.push_back(s);
-        }
-    }
-    return subjects;
-}
-
-// The last pair of every slot in the reference's text form, or "" for no
-// match.
-std::string exec_text(const compiled_t *re, const std::string &subject)
-{
-    std::vector<match_t> pmatch(nsub(re));
-    if (exec(re, subject.c_str(), pmatch.size(), pmatch.data()) != 0) return "";
-    std::string s;
-    for (const match_t &m : pmatch) {
-        if (!s.empty()) s += ",";
-        if (m.rm_so == -1 && m.rm_eo == -1) {
-            s += "(?,?)";
-        } else {
-            s += "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
-        }
-    }
-    return s;
-}
-
 // The reference's result cut down to the last pair of each slot.
 std::string last_pairs_text(const ref::result_t &r)
 {
-    if (!r.matched) return "";
+    if (!r.matched) return "no match";
     std::string s;
     for (const std::vector<ref::pair_t> &h : r.history) {
         if (!s.empty()) s += ",";
@@ -132,12 +102,6 @@ bool has_counted_group(const std::string &re)
     return false;
 }
 
-// Slot 0 of a result in text form.
-std::string whole_match(const std::string &text)
-{
-    return text.substr(0, text.find(')') + 1);
-}
-
 class BackwardDifferential : public testing::TestWithParam<int> {};
 
 TEST_P(BackwardDifferential, SmallWorldAgreesWithTheReference)
@@ -150,7 +114,7 @@ TEST_P(BackwardDifferential, SmallWorldAgreesWithTheReference)
     std::vector<std::string> patterns(FIXED, FIXED + sizeof(FIXED) / sizeof(FIXED[0]));
     pattern_gen_t gen(0x5eed0b4c);
     for (int k = 0; k < 1500; ++k) patterns.push_back(gen.expr(2));
-    const std::vector<std::string> subjects = small_subjects();
+    const std::vector<std::string> subjects = all_subjects(4);
 
     size_t checked = 0, by_forward = 0;
     for (const std::string &re : patterns) {
@@ -167,8 +131,8 @@ TEST_P(BackwardDifferential, SmallWorldAgreesWithTheReference)
             SCOPED_TRACE("on '" + s + "'");
             const std::string expect = by_reference
                 ? last_pairs_text(ref::match(p, s, ref::policy_t::POSIX))
-                : exec_text(fwd, s);
-            const std::string actual = exec_text(back, s);
+                : outcome(fwd, s);
+            const std::string actual = outcome(back, s);
             if (whole_only) {
                 EXPECT_EQ(whole_match(actual), whole_match(expect));
             } else {

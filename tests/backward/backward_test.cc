@@ -9,10 +9,6 @@
 // iterations first; a group reports its last iteration, and a group inside
 // an alternative or iteration that was not taken in the last round reports
 // (?,?).
-//
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them.
 
 #include <string.h>
 #include <string>
@@ -20,75 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/backward/backward_api.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/submatch.h"
 
 namespace {
 
-using namespace tarvo::backtest;
-using tarvo::test::last_pairs;
+using namespace tarvo::test;
 
 const int BACKWARD_GOR1 = NFA | BACKWARD;
 const int BACKWARD_GTOP = NFA | BACKWARD | GTOP;
-
-// Marks pmatch entries that a matcher must not write.
-const int64_t UNTOUCHED = 0x5555555555555555LL;
-
-struct sub_case_t {
-    const char *re;
-    std::string subject;
-    const char *expect;  // nullptr: no match
-};
-
-// Compiles, matches twice on the same record (the second match must not
-// depend on the first), checks every slot and that the matcher left the NFA
-// states as it found them.
-void check_case(int cflags, const sub_case_t &c)
-{
-    SCOPED_TRACE(std::string("RE '") + c.re + "' on '" + c.subject + "'");
-
-    std::vector<match_t> expect;
-    if (c.expect) {
-        ASSERT_TRUE(last_pairs(c.expect, expect)) << c.expect;
-    }
-
-    compiled_t *re = compile(c.re, cflags);
-    ASSERT_NE(re, nullptr);
-    if (c.expect) {
-        ASSERT_EQ(nsub(re), expect.size());
-    }
-
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first match" : "second match");
-        // Room for every slot and one more, which must stay untouched.
-        std::vector<match_t> pmatch(nsub(re) + 1, match_t{UNTOUCHED, UNTOUCHED});
-        const int rc = exec(re, c.subject.c_str(), nsub(re), pmatch.data());
-        EXPECT_EQ(stray_marks(re), "");
-        if (!c.expect) {
-            EXPECT_EQ(rc, NOMATCH);
-            for (const match_t &m : pmatch) {
-                EXPECT_EQ(m.rm_so, UNTOUCHED);
-                EXPECT_EQ(m.rm_eo, UNTOUCHED);
-            }
-            continue;
-        }
-        ASSERT_EQ(rc, 0);
-        for (size_t i = 0; i < expect.size(); ++i) {
-            EXPECT_EQ(pmatch[i].rm_so, expect[i].rm_so) << "group " << i;
-            EXPECT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << "group " << i;
-        }
-        EXPECT_EQ(pmatch[nsub(re)].rm_so, UNTOUCHED);
-        EXPECT_EQ(pmatch[nsub(re)].rm_eo, UNTOUCHED);
-    }
-    release(re);
-}
-
-std::string repeat(const std::string &s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
 
 class Backward : public testing::TestWithParam<int> {};
 
@@ -134,11 +70,28 @@ const sub_case_t GTOP_ONLY_ROWS[] = {
     {"((a?)|(b?)){2,3}", "ab", "(0,2),(0,1)(1,2),(0,1)(?,?),(?,?)(1,2)"},
     {"(a|aa){1,3}", "aaaa", "(0,4),(0,2)(2,4)"},
     {"((b{2}){0,2}){0,2}", "bb", "(0,2),(0,2),(0,2)"},
+    {"(a*|a){1,2}", "a", "(0,1),(0,1)"},
+    {"(.|.(a+))+a", "aa*aa", "(0,5),(2,4),(3,4)"},
 };
 
 TEST(BackwardGtop, RowsThatNeedTheTopologicalOrder)
 {
     for (const sub_case_t &c : GTOP_ONLY_ROWS) check_case(BACKWARD_GTOP, c);
+}
+
+// A tie is between parses of the same match, so the depth-first order still
+// finds the longest match on every such row.
+TEST(BackwardGor1, TiesKeepTheLongestMatch)
+{
+    for (const sub_case_t &c : GTOP_ONLY_ROWS) {
+        SCOPED_TRACE(std::string(c.re) + " on " + c.subject);
+        compiled_t *re = compile(c.re, BACKWARD_GOR1);
+        ASSERT_NE(re, nullptr);
+        const std::string want = c.expect;
+        EXPECT_EQ(whole_match(outcome(re, c.subject)), want.substr(0, want.find(')') + 1));
+        EXPECT_EQ(stray_marks(re), "");
+        release(re);
+    }
 }
 
 // And rows where the depth-first order meets the POSIX parse first and the
@@ -254,59 +207,19 @@ INSTANTIATE_TEST_SUITE_P(Closures, Backward,
 
 TEST_P(Backward, NmatchLimitsWhatIsWritten)
 {
-    compiled_t *re = compile("((a)(b))(c)", GetParam());
-    ASSERT_NE(re, nullptr);
-    ASSERT_EQ(nsub(re), 5u);
-
-    const match_t expect[] = {{0, 3}, {0, 2}, {0, 1}, {1, 2}, {2, 3}};
-    for (size_t nmatch = 0; nmatch <= 5; ++nmatch) {
-        SCOPED_TRACE("nmatch " + std::to_string(nmatch));
-        match_t pmatch[6];
-        for (match_t &m : pmatch) m = {UNTOUCHED, UNTOUCHED};
-        ASSERT_EQ(exec(re, "abcd", nmatch, pmatch), 0);
-        for (size_t i = 0; i < 6; ++i) {
-            const bool written = i < nmatch;
-            EXPECT_EQ(pmatch[i].rm_so, written ? expect[i].rm_so : UNTOUCHED) << i;
-            EXPECT_EQ(pmatch[i].rm_eo, written ? expect[i].rm_eo : UNTOUCHED) << i;
-        }
-    }
-    EXPECT_EQ(exec(re, "abc", 0, nullptr), 0);
-    EXPECT_EQ(exec(re, "ab", 0, nullptr), NOMATCH);
-    release(re);
+    check_nmatch_limit(GetParam());
 }
 
 TEST_P(Backward, ManyMatchesOnOneRecord)
 {
-    compiled_t *re = compile("((a|b)*)(c|bc)", GetParam());
-    ASSERT_NE(re, nullptr);
-    const struct { const char *subject; const char *expect; } rows[] = {
+    check_many_matches(GetParam(), "((a|b)*)(c|bc)", {
         {"abc", "(0,3),(0,2),(1,2),(2,3)"},
         {"c", "(0,1),(0,0),(?,?),(0,1)"},
         {"ab", nullptr},
         {"bbbbcx", "(0,5),(0,4),(3,4),(4,5)"},
         {"", nullptr},
         {"bc", "(0,2),(0,1),(0,1),(1,2)"},
-    };
-    for (int round = 0; round < 50; ++round) {
-        for (const auto &r : rows) {
-            SCOPED_TRACE(r.subject);
-            match_t pmatch[4];
-            const int rc = exec(re, r.subject, 4, pmatch);
-            ASSERT_EQ(stray_marks(re), "");
-            if (!r.expect) {
-                ASSERT_EQ(rc, NOMATCH);
-                continue;
-            }
-            std::vector<match_t> expect;
-            ASSERT_TRUE(last_pairs(r.expect, expect));
-            ASSERT_EQ(rc, 0);
-            for (size_t i = 0; i < 4; ++i) {
-                ASSERT_EQ(pmatch[i].rm_so, expect[i].rm_so) << i;
-                ASSERT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << i;
-            }
-        }
-    }
-    release(re);
+    }, 50);
 }
 
 // Every record has position arrays of its own: matching one record leaves

@@ -1,9 +1,13 @@
 #include "tests/interface/api.h"
 
 #include <stddef.h>
+#include <string>
+#include <vector>
 
 #include "lib/nfa/simctx.h"
 #include "src/nfa/lhistory.h"
+#include "src/nfa/nfa.h"
+#include "src/nfa/phistory.h"
 #include "tarvo/regex.h"
 
 namespace tarvo {
@@ -70,6 +74,74 @@ const nfa_t *context_nfa(const compiled_t *re)
 {
     typedef libtarvo::simctx_t<lhistory_t> ctx_t;
     return &static_cast<const ctx_t*>(re->re.simctx)->nfa;
+}
+
+// Records of REG_BACKWARD have a context over the POSIX history.
+typedef libtarvo::simctx_t<phistory_t> pctx_t;
+
+static std::string stray_marks(const nfa_t &nfa, const char *which)
+{
+    for (size_t i = 0; i < nfa.size; ++i) {
+        const nfa_state_t &s = nfa.states[i];
+        if (s.closure_pos == nfa_state_t::NOT_IN_CLOSURE && s.status == 0
+            && s.next_arc == 0 && s.active == 0) continue;
+        return std::string(which) + " NFA state " + std::to_string(i)
+            + ": closure_pos " + std::to_string(s.closure_pos)
+            + ", status " + std::to_string(s.status)
+            + ", next_arc " + std::to_string(s.next_arc)
+            + ", active " + std::to_string(s.active);
+    }
+    return "";
+}
+
+// The forward NFA of a REG_BACKWARD record, whose context has the POSIX
+// history, or the leftmost one under REG_LEFTMOST.
+static const nfa_t *second_nfa(const compiled_t *re)
+{
+    if (re->re.flags & REG_LEFTMOST) return forward_nfa(re);
+    return static_cast<const pctx_t*>(re->re.simctx)->forward_nfa;
+}
+
+std::string stray_marks(const compiled_t *re)
+{
+    std::string r = stray_marks(*re->re.nfa, "primary");
+    if (r.empty() && (re->re.flags & REG_BACKWARD)) {
+        r = stray_marks(*second_nfa(re), "forward");
+    }
+    return r;
+}
+
+static void state_marks(const nfa_t &nfa, std::string &out)
+{
+    for (size_t i = 0; i < nfa.size; ++i) {
+        const nfa_state_t &s = nfa.states[i];
+        out += std::to_string(s.closure_pos) + " " + std::to_string(s.status) + " "
+            + std::to_string(s.next_arc) + " " + std::to_string(s.active) + " "
+            + std::to_string(s.in_degree) + " " + std::to_string(s.topo_num) + "\n";
+    }
+}
+
+std::string state_marks(const compiled_t *re)
+{
+    std::string r;
+    state_marks(*re->re.nfa, r);
+    if (re->re.flags & REG_BACKWARD) {
+        r += "forward\n";
+        state_marks(*second_nfa(re), r);
+    }
+    return r;
+}
+
+std::vector<const int64_t*> position_arrays(const compiled_t *re)
+{
+    const pctx_t *ctx = static_cast<const pctx_t*>(re->re.simctx);
+    return {ctx->offsets4, ctx->offsets5, ctx->offsets6};
+}
+
+size_t position_array_size(const compiled_t *re)
+{
+    const nfa_t &nfa = *re->re.nfa;
+    return nfa.size * nfa.tags.size() * 2;
 }
 
 } // namespace test

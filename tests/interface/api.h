@@ -13,6 +13,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string>
+#include <vector>
 
 namespace tarvo {
 
@@ -57,6 +59,21 @@ const nfa_t *nfa(const compiled_t *re);
 const nfa_t *forward_nfa(const compiled_t *re);
 // The NFA that the leftmost simulation context refers to.
 const nfa_t *context_nfa(const compiled_t *re);
+
+// Empty if every state of the record's NFAs (the forward NFA too, under
+// REG_BACKWARD) holds the working marks of a state in no closure: not in a
+// closure, status, next arc and active all 0. Otherwise the first offending
+// state and its marks.
+std::string stray_marks(const compiled_t *re);
+// Every mark and statistic of every state of the record's NFAs (working
+// marks, in-degree, topological number) as text, to compare before and
+// after a match.
+std::string state_marks(const compiled_t *re);
+
+// The position-pair arrays of a REG_BACKWARD record's context, in the order
+// offsets4, offsets5, offsets6, and the number of values in each.
+std::vector<const int64_t*> position_arrays(const compiled_t *re);
+size_t position_array_size(const compiled_t *re);
 
 } // namespace test
 } // namespace tarvo

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
+#include "tests/interface/submatch.h"
 #include "tests/reference/refmatch.h"
 
 namespace {
@@ -50,20 +52,6 @@ std::string random_pattern(std::mt19937 &rng, int depth, bool nullable)
     }
 }
 
-std::vector<std::string> all_subjects(size_t maxlen)
-{
-    std::vector<std::string> out = {""};
-    for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
-        const size_t end = out.size();
-        for (size_t i = begin; i < end; ++i) {
-            out.push_back(out[i] + "a");
-            out.push_back(out[i] + "b");
-        }
-        begin = end;
-    }
-    return out;
-}
-
 TEST(LeftmostNfaExhaustive, AgreesWithTheReference)
 {
     std::mt19937 rng(20261212);
@@ -81,24 +69,17 @@ TEST(LeftmostNfaExhaustive, AgreesWithTheReference)
         ASSERT_EQ(nsub(c), pattern.ngroups + 1) << re;
 
         for (const std::string &s : subjects) {
-            const ref::result_t expect = ref::match(pattern, s, ref::policy_t::LEFTMOST);
-            std::vector<match_t> pmatch(nsub(c), match_t{-2, -2});
-            const int rc = exec(c, s.c_str(), pmatch.size(), pmatch.data());
+            SCOPED_TRACE("RE '" + re + "' on '" + s + "'");
+            const ref::result_t r = ref::match(pattern, s, ref::policy_t::LEFTMOST);
+            std::string expect = "no match";
+            if (r.matched) {
+                std::vector<match_t> last;
+                ASSERT_TRUE(last_pairs(ref::submatch_text(r), last));
+                expect = pairs_text(last);
+            }
             ++compared;
-
-            if (!expect.matched) {
-                EXPECT_EQ(rc, NOMATCH) << "RE '" << re << "' on '" << s << "'";
-                continue;
-            }
-            ASSERT_EQ(rc, 0) << "RE '" << re << "' on '" << s << "': expected "
-                             << ref::submatch_text(expect);
-            for (size_t g = 0; g < pmatch.size(); ++g) {
-                const ref::pair_t &last = expect.history[g].back();
-                EXPECT_TRUE(pmatch[g].rm_so == last.first && pmatch[g].rm_eo == last.second)
-                    << "RE '" << re << "' on '" << s << "', group " << g << ": ("
-                    << pmatch[g].rm_so << "," << pmatch[g].rm_eo << "), expected "
-                    << ref::submatch_text(expect);
-            }
+            EXPECT_EQ(outcome(c, s), expect);
+            ASSERT_EQ(stray_marks(c), "");
         }
         release(c);
     }

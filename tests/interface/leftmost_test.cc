@@ -7,10 +7,7 @@
 // the longest matching prefix; among the parses of that prefix the first in
 // priority order wins (left alternative first, one more iteration first).
 //
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them. The library is called
-// through the wrapper of tests/interface/api.h.
+// The library is called through the wrapper of tests/interface/api.h.
 
 #include <malloc.h>
 #include <string.h>
@@ -23,6 +20,7 @@
 #include "src/parse/ast.h"
 #include "src/re/rule.h"
 
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 
@@ -31,59 +29,6 @@ namespace {
 using namespace tarvo::test;
 
 const int LEFTMOST_NFA = NFA | LEFTMOST;
-
-struct sub_case_t {
-    const char *re;
-    std::string subject;
-    const char *expect;  // nullptr: no match
-};
-
-// Marks pmatch entries that a matcher must not write.
-const int64_t UNTOUCHED = 0x5555555555555555LL;
-
-void check_case(int cflags, const sub_case_t &c)
-{
-    SCOPED_TRACE(std::string("RE '") + c.re + "' on '" + c.subject + "'");
-
-    std::vector<match_t> expect;
-    if (c.expect) {
-        ASSERT_TRUE(last_pairs(c.expect, expect)) << c.expect;
-    }
-
-    compiled_t *re = compile(c.re, cflags);
-    ASSERT_NE(re, nullptr);
-
-    // Room for every slot and one more, which must stay untouched.
-    std::vector<match_t> pmatch(nsub(re) + 1, match_t{UNTOUCHED, UNTOUCHED});
-    // Twice on the same record: the second match must not depend on the first.
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first match" : "second match");
-        const int rc = exec(re, c.subject.c_str(), nsub(re), pmatch.data());
-        if (!c.expect) {
-            EXPECT_EQ(rc, NOMATCH);
-            for (const match_t &m : pmatch) {
-                EXPECT_EQ(m.rm_so, UNTOUCHED);
-                EXPECT_EQ(m.rm_eo, UNTOUCHED);
-            }
-            continue;
-        }
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(nsub(re), expect.size());
-        for (size_t i = 0; i < expect.size(); ++i) {
-            EXPECT_EQ(pmatch[i].rm_so, expect[i].rm_so) << "group " << i;
-            EXPECT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << "group " << i;
-        }
-        EXPECT_EQ(pmatch[nsub(re)].rm_so, UNTOUCHED);
-    }
-    release(re);
-}
-
-std::string repeat(const std::string &s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
 
 // The leftmost rows of the conformance tables that tell the policies apart,
 // and the rows both policies share.
@@ -201,26 +146,7 @@ TEST(LeftmostNfa, UnboundedRepetitionNeedsItsMinimum)
 
 TEST(LeftmostNfa, NmatchLimitsWhatIsWritten)
 {
-    compiled_t *re = compile("((a)(b))(c)", LEFTMOST_NFA);
-    ASSERT_NE(re, nullptr);
-    ASSERT_EQ(nsub(re), 5u);
-
-    const match_t expect[] = {{0, 3}, {0, 2}, {0, 1}, {1, 2}, {2, 3}};
-    for (size_t nmatch = 0; nmatch <= 5; ++nmatch) {
-        SCOPED_TRACE("nmatch " + std::to_string(nmatch));
-        match_t pmatch[6];
-        for (match_t &m : pmatch) m = {UNTOUCHED, UNTOUCHED};
-        ASSERT_EQ(exec(re, "abc", nmatch, pmatch), 0);
-        for (size_t i = 0; i < 6; ++i) {
-            const bool written = i < nmatch;
-            EXPECT_EQ(pmatch[i].rm_so, written ? expect[i].rm_so : UNTOUCHED) << i;
-            EXPECT_EQ(pmatch[i].rm_eo, written ? expect[i].rm_eo : UNTOUCHED) << i;
-        }
-    }
-    // With no room at all only the answer is given.
-    EXPECT_EQ(exec(re, "abc", 0, nullptr), 0);
-    EXPECT_EQ(exec(re, "ab", 0, nullptr), NOMATCH);
-    release(re);
+    check_nmatch_limit(LEFTMOST_NFA);
 }
 
 TEST(LeftmostNfa, NumberOfSubmatchSlots)
@@ -251,35 +177,14 @@ TEST(LeftmostNfa, FlagsThatChangeNothingHereAreAccepted)
 
 TEST(LeftmostNfa, ManyMatchesOnOneRecord)
 {
-    compiled_t *re = compile("(a|b)*(c)", LEFTMOST_NFA);
-    ASSERT_NE(re, nullptr);
-    const struct { const char *subject; const char *expect; } rows[] = {
+    check_many_matches(LEFTMOST_NFA, "(a|b)*(c)", {
         {"abc", "(0,3),(1,2),(2,3)"},
         {"c", "(0,1),(?,?),(0,1)"},
         {"ab", nullptr},
         {"bbbbcx", "(0,5),(3,4),(4,5)"},
         {"", nullptr},
         {"ac", "(0,2),(0,1),(1,2)"},
-    };
-    for (int round = 0; round < 50; ++round) {
-        for (const auto &r : rows) {
-            SCOPED_TRACE(r.subject);
-            match_t pmatch[3];
-            const int rc = exec(re, r.subject, 3, pmatch);
-            if (!r.expect) {
-                ASSERT_EQ(rc, NOMATCH);
-                continue;
-            }
-            std::vector<match_t> expect;
-            ASSERT_TRUE(last_pairs(r.expect, expect));
-            ASSERT_EQ(rc, 0);
-            for (size_t i = 0; i < 3; ++i) {
-                ASSERT_EQ(pmatch[i].rm_so, expect[i].rm_so) << i;
-                ASSERT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << i;
-            }
-        }
-    }
-    release(re);
+    }, 50);
 }
 
 TEST(LeftmostNfa, FreeingOneRecordLeavesOthersUsable)

@@ -1,9 +1,7 @@
 // Compile-time errors through regcomp: each prints its exact message on
 // standard error and ends the process with status 1.
 //
-// The child's standard error is compared byte for byte with testing::Eq:
-// this binary links the library's global regcomp, which takes the place of
-// the C library's, so GoogleTest's regular-expression matchers are not used.
+// The child's standard error is compared byte for byte with testing::Eq.
 // The library is called through the wrapper of tests/interface/api.h.
 
 #include <string>

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/nfa/nfa.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 #include "tests/reference/refmatch.h"
@@ -52,43 +52,6 @@ std::string random_pattern(std::mt19937 &rng, int depth)
     }
 }
 
-std::vector<std::string> all_subjects(size_t maxlen)
-{
-    std::vector<std::string> out = {""};
-    for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
-        const size_t end = out.size();
-        for (size_t i = begin; i < end; ++i) {
-            out.push_back(out[i] + "a");
-            out.push_back(out[i] + "b");
-        }
-        begin = end;
-    }
-    return out;
-}
-
-// "(0,2)(?,?)" for a match, "no match" otherwise.
-std::string render(int rc, const std::vector<match_t> &pmatch)
-{
-    if (rc != 0) return "no match";
-    std::string s;
-    for (const match_t &m : pmatch) {
-        s += m.rm_so < 0 ? std::string("(?,?)")
-            : "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
-    }
-    return s;
-}
-
-bool marks_clear(const compiled_t *c)
-{
-    const tarvo::nfa_t *n = nfa(c);
-    for (size_t i = 0; i < n->size; ++i) {
-        const tarvo::nfa_state_t &s = n->states[i];
-        if (s.closure_pos != tarvo::nfa_state_t::NOT_IN_CLOSURE) return false;
-        if (s.status != 0 || s.next_arc != 0 || s.active != 0) return false;
-    }
-    return true;
-}
-
 TEST(KuklewiczExhaustive, AgreesWithTheReferenceAndThePosixMatcher)
 {
     std::mt19937 rng(20240611);
@@ -109,12 +72,10 @@ TEST(KuklewiczExhaustive, AgreesWithTheReferenceAndThePosixMatcher)
         ASSERT_NE(posix, nullptr);
         ASSERT_NE(kukl[0], nullptr);
         ASSERT_NE(kukl[1], nullptr);
-        const size_t nsubs = nsub(posix);
 
         for (const std::string &s : subjects) {
             SCOPED_TRACE("on '" + s + "'");
-            std::vector<match_t> pm(nsubs);
-            const std::string expect_p = render(exec(posix, s.c_str(), nsubs, pm.data()), pm);
+            const std::string expect_p = outcome(posix, s);
 
             std::string expect_r;
             if (have_ref) {
@@ -124,20 +85,19 @@ TEST(KuklewiczExhaustive, AgreesWithTheReferenceAndThePosixMatcher)
                 } else {
                     std::vector<match_t> last;
                     ASSERT_TRUE(last_pairs(ref::submatch_text(r), last));
-                    expect_r = render(0, last);
+                    expect_r = pairs_text(last);
                 }
                 ++against_reference;
             }
 
             for (int k = 0; k < 2; ++k) {
                 SCOPED_TRACE(k == 0 ? "GOR1" : "GTOP");
-                std::vector<match_t> km(nsubs);
-                const std::string got = render(exec(kukl[k], s.c_str(), nsubs, km.data()), km);
+                const std::string got = outcome(kukl[k], s);
                 ASSERT_EQ(got, expect_p) << "against the POSIX matcher";
                 if (have_ref) {
                     ASSERT_EQ(got, expect_r) << "against the reference";
                 }
-                ASSERT_TRUE(marks_clear(kukl[k]));
+                ASSERT_EQ(stray_marks(kukl[k]), "");
             }
         }
         release(kukl[1]);

@@ -7,9 +7,6 @@
 // matching prefix; then each subexpression, outer before inner and left to
 // right, takes the longest match it can, and of a repeated group the last
 // iteration is reported.
-//
-// This binary links the library's global regcomp and regexec; GoogleTest's
-// regular-expression matchers would call them, so no test here uses them.
 
 #include <stdint.h>
 #include <string>
@@ -17,96 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "src/nfa/nfa.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 
 namespace {
 
 using namespace tarvo::test;
-using tarvo::nfa_state_t;
-using tarvo::nfa_t;
-
-struct sub_case_t {
-    const char *re;
-    std::string subject;
-    const char *expect;  // nullptr: no match
-};
-
-// Marks pmatch entries that a matcher must not write.
-const int64_t UNTOUCHED = 0x5555555555555555LL;
-
-std::string repeat(const std::string &s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
-
-// The working marks and statistics of every NFA state.
-struct marks_t {
-    uint32_t closure_pos, status, next_arc, active, in_degree, topo_num;
-    bool operator==(const marks_t &m) const
-    {
-        return closure_pos == m.closure_pos && status == m.status
-            && next_arc == m.next_arc && active == m.active
-            && in_degree == m.in_degree && topo_num == m.topo_num;
-    }
-};
-
-std::vector<marks_t> marks(const nfa_t *nfa)
-{
-    std::vector<marks_t> v;
-    for (size_t i = 0; i < nfa->size; ++i) {
-        const nfa_state_t &s = nfa->states[i];
-        v.push_back({s.closure_pos, s.status, s.next_arc, s.active, s.in_degree, s.topo_num});
-    }
-    return v;
-}
-
-// Compiles, matches twice (the second match must not depend on the first)
-// and checks every written entry, that the entry after them is untouched,
-// and that the NFA's marks are as construction left them.
-void check_case(int cflags, const sub_case_t &c)
-{
-    SCOPED_TRACE(std::string("RE '") + c.re + "' on '" + c.subject + "'");
-
-    std::vector<match_t> expect;
-    if (c.expect) {
-        ASSERT_TRUE(last_pairs(c.expect, expect)) << c.expect;
-    }
-
-    compiled_t *re = compile(c.re, cflags);
-    ASSERT_NE(re, nullptr);
-    const std::vector<marks_t> before = marks(nfa(re));
-    for (const marks_t &m : before) {
-        ASSERT_EQ(m.closure_pos, nfa_state_t::NOT_IN_CLOSURE);
-        ASSERT_EQ(m.status | m.next_arc | m.active, 0u);
-    }
-
-    std::vector<match_t> pmatch(nsub(re) + 1, match_t{UNTOUCHED, UNTOUCHED});
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first match" : "second match");
-        const int rc = exec(re, c.subject.c_str(), nsub(re), pmatch.data());
-        EXPECT_TRUE(marks(nfa(re)) == before) << "NFA marks changed";
-        if (!c.expect) {
-            EXPECT_EQ(rc, NOMATCH);
-            for (const match_t &m : pmatch) {
-                EXPECT_EQ(m.rm_so, UNTOUCHED);
-                EXPECT_EQ(m.rm_eo, UNTOUCHED);
-            }
-            continue;
-        }
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(nsub(re), expect.size());
-        for (size_t i = 0; i < expect.size(); ++i) {
-            EXPECT_EQ(pmatch[i].rm_so, expect[i].rm_so) << "group " << i;
-            EXPECT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << "group " << i;
-        }
-        EXPECT_EQ(pmatch[nsub(re)].rm_so, UNTOUCHED);
-    }
-    release(re);
-}
 
 class KuklewiczNfa : public testing::TestWithParam<int> {};
 
@@ -233,62 +147,22 @@ TEST_P(KuklewiczNfa, WithoutGroups)
 
 TEST_P(KuklewiczNfa, NmatchLimitsWhatIsWritten)
 {
-    compiled_t *re = compile("((a)(b))(c)", GetParam());
-    ASSERT_NE(re, nullptr);
-    ASSERT_EQ(nsub(re), 5u);
-
-    const match_t expect[] = {{0, 3}, {0, 2}, {0, 1}, {1, 2}, {2, 3}};
-    for (size_t nmatch = 0; nmatch <= 5; ++nmatch) {
-        SCOPED_TRACE("nmatch " + std::to_string(nmatch));
-        match_t pmatch[6];
-        for (match_t &m : pmatch) m = {UNTOUCHED, UNTOUCHED};
-        ASSERT_EQ(exec(re, "abc", nmatch, pmatch), 0);
-        for (size_t i = 0; i < 6; ++i) {
-            const bool written = i < nmatch;
-            EXPECT_EQ(pmatch[i].rm_so, written ? expect[i].rm_so : UNTOUCHED) << i;
-            EXPECT_EQ(pmatch[i].rm_eo, written ? expect[i].rm_eo : UNTOUCHED) << i;
-        }
-    }
-    EXPECT_EQ(exec(re, "ab", 0, nullptr), NOMATCH);
-    release(re);
+    check_nmatch_limit(GetParam());
 }
 
 TEST_P(KuklewiczNfa, ManyMatchesOnOneRecord)
 {
     // Subjects of different lengths leave rank tables of different sizes
     // behind; no match may read what an earlier one left.
-    compiled_t *re = compile("(a|ab)(c|bcd)(d*)", GetParam());
-    ASSERT_NE(re, nullptr);
-    const sub_case_t rows[] = {
-        {"", "abcd", "(0,4),(0,2),(2,3),(3,4)"},
-        {"", "ac", "(0,2),(0,1),(1,2),(2,2)"},
-        {"", "ab", nullptr},
-        {"", "abcdddx", "(0,6),(0,2),(2,3),(3,6)"},
-        {"", "", nullptr},
-        {"", "abbcd", "(0,5),(0,2),(2,5),(5,5)"},
-        {"", "abcdd", "(0,5),(0,2),(2,3),(3,5)"},
-    };
-    const std::vector<marks_t> before = marks(nfa(re));
-    for (int round = 0; round < 20; ++round) {
-        for (const sub_case_t &r : rows) {
-            SCOPED_TRACE(r.subject);
-            match_t pmatch[4];
-            const int rc = exec(re, r.subject.c_str(), 4, pmatch);
-            ASSERT_TRUE(marks(nfa(re)) == before);
-            if (!r.expect) {
-                ASSERT_EQ(rc, NOMATCH);
-                continue;
-            }
-            std::vector<match_t> expect;
-            ASSERT_TRUE(last_pairs(r.expect, expect));
-            ASSERT_EQ(rc, 0);
-            for (size_t i = 0; i < 4; ++i) {
-                ASSERT_EQ(pmatch[i].rm_so, expect[i].rm_so) << i;
-                ASSERT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << i;
-            }
-        }
-    }
-    release(re);
+    check_many_matches(GetParam(), "(a|ab)(c|bcd)(d*)", {
+        {"abcd", "(0,4),(0,2),(2,3),(3,4)"},
+        {"ac", "(0,2),(0,1),(1,2),(2,2)"},
+        {"ab", nullptr},
+        {"abcdddx", "(0,6),(0,2),(2,3),(3,6)"},
+        {"", nullptr},
+        {"abbcd", "(0,5),(0,2),(2,5),(5,5)"},
+        {"abcdd", "(0,5),(0,2),(2,3),(3,5)"},
+    }, 20);
 }
 
 TEST_P(KuklewiczNfa, RecordsDoNotShareMatchingState)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
 
@@ -65,63 +66,16 @@ std::vector<std::vector<pat_t>> patterns_by_size(size_t max_size)
     return by;
 }
 
-std::vector<std::string> subjects(size_t max_len)
-{
-    std::vector<std::string> all = {""};
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].size() == max_len) continue;
-        all.push_back(all[i] + "a");
-        all.push_back(all[i] + "b");
-    }
-    return all;
-}
-
-// The outcome of one match: its return value and, on a match, every slot.
-struct outcome_t {
-    int rc;
-    std::vector<match_t> pmatch;
-
-    bool operator==(const outcome_t &o) const
-    {
-        if (rc != o.rc || pmatch.size() != o.pmatch.size()) return false;
-        for (size_t i = 0; i < pmatch.size(); ++i) {
-            if (pmatch[i].rm_so != o.pmatch[i].rm_so) return false;
-            if (pmatch[i].rm_eo != o.pmatch[i].rm_eo) return false;
-        }
-        return true;
-    }
-};
-
-std::string show(const outcome_t &o)
-{
-    if (o.rc != 0) return o.rc == NOMATCH ? "no match" : "rc " + std::to_string(o.rc);
-    std::string s;
-    for (const match_t &m : o.pmatch) {
-        if (!s.empty()) s += ",";
-        s += "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
-    }
-    return s;
-}
-
-outcome_t run(compiled_t *re, const std::string &subject)
-{
-    outcome_t o;
-    o.pmatch.assign(nsub(re), match_t{-2, -2});
-    o.rc = exec(re, subject.c_str(), o.pmatch.size(), o.pmatch.data());
-    if (o.rc != 0) o.pmatch.clear();
-    return o;
-}
-
-outcome_t reference(const ref::pattern_t &p, const std::string &subject, ref::policy_t policy)
+// The reference's result in the text form of outcome().
+std::string reference(const ref::pattern_t &p, const std::string &subject, ref::policy_t policy)
 {
     const ref::result_t r = ref::match(p, subject, policy);
-    outcome_t o;
-    o.rc = r.matched ? 0 : NOMATCH;
-    if (!r.matched) return o;
+    if (!r.matched) return "no match";
+    std::vector<match_t> last;
     for (const std::vector<ref::pair_t> &h : r.history) {
-        o.pmatch.push_back(h.empty() ? match_t{-1, -1} : match_t{h.back().first, h.back().second});
+        last.push_back(h.empty() ? match_t{-1, -1} : match_t{h.back().first, h.back().second});
     }
-    return o;
+    return pairs_text(last);
 }
 
 // Run statistics, so that a test can tell that its world is not trivial.
@@ -156,22 +110,23 @@ void check_world(int trie, const std::vector<int> &others, ref_use_t use_ref,
         for (int f : others) res.push_back(compile(pat.c_str(), f));
 
         for (const std::string &s : subs) {
-            const outcome_t mine = run(re, s);
-            if (mine.rc == 0) ++stats.matches;
+            const std::string mine = outcome(re, s);
+            if (mine[0] == '(') ++stats.matches;
+            ASSERT_EQ(stray_marks(re), "") << "RE '" << pat << "' on '" << s << "'";
             for (compiled_t *other : res) {
-                const outcome_t o = run(other, s);
+                const std::string o = outcome(other, s);
                 if (o == mine) continue;
                 ADD_FAILURE() << "RE '" << pat << "' on '" << s << "': flags 0x" << std::hex
-                              << trie << " give " << show(mine) << ", flags 0x"
-                              << flags(other) << std::dec << " give " << show(o);
+                              << trie << " give " << mine << ", flags 0x"
+                              << flags(other) << std::dec << " give " << o;
                 ++failures;
             }
             if (have_ref) {
-                const outcome_t o = reference(rp, s, policy);
-                if (!(o == mine)) {
+                const std::string o = reference(rp, s, policy);
+                if (o != mine) {
                     ADD_FAILURE() << "RE '" << pat << "' on '" << s << "': flags 0x"
-                                  << std::hex << trie << std::dec << " give " << show(mine)
-                                  << ", the reference gives " << show(o);
+                                  << std::hex << trie << std::dec << " give " << mine
+                                  << ", the reference gives " << o;
                     ++failures;
                 }
             }
@@ -266,7 +221,7 @@ TEST(TrieExhaustive, LeftmostAgreesWithLeftmostNfaAndReference)
 {
     world_stats_t st;
     check_world(LEFTMOST_TRIE, {LEFTMOST_NFA}, ref_use_t::LEFTMOST, small_world(),
-                subjects(4), st);
+                all_subjects(4), st);
     EXPECT_GT(st.patterns, 15000u);
     EXPECT_GT(st.by_reference, st.patterns / 2);
     EXPECT_GT(st.matches, st.patterns * 4);
@@ -276,7 +231,7 @@ TEST(TrieExhaustive, PosixAgreesWithPosixNfaAndReference)
 {
     world_stats_t st;
     check_world(POSIX_TRIE, {POSIX_TRIE_GTOP, POSIX_NFA, POSIX_NFA_GTOP},
-                ref_use_t::POSIX, small_world(), subjects(4), st);
+                ref_use_t::POSIX, small_world(), all_subjects(4), st);
     EXPECT_GT(st.patterns, 15000u);
     EXPECT_GT(st.by_reference, st.patterns / 2);
     EXPECT_GT(st.matches, st.patterns * 4);

@@ -12,10 +12,6 @@
 //
 // Every match also checks that the matcher leaves each NFA state's working
 // marks as it found them, and every record is matched twice.
-//
-// Note: this binary links the library's global regcomp and regexec, which
-// take the place of the C library's; GoogleTest's regular-expression
-// matchers would call them, so no test here uses them.
 
 #include <stddef.h>
 #include <string>
@@ -23,86 +19,17 @@
 
 #include <gtest/gtest.h>
 
-#include "src/nfa/nfa.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 
 namespace {
 
 using namespace tarvo::test;
-using tarvo::nfa_state_t;
-using tarvo::nfa_t;
 
 const int POSIX_TRIE = NFA | TRIE;
 const int POSIX_TRIE_GTOP = NFA | TRIE | GTOP;
 const int LEFTMOST_TRIE = NFA | LEFTMOST | TRIE;
-
-struct sub_case_t {
-    const char *re;
-    std::string subject;
-    const char *expect;  // nullptr: no match
-};
-
-// Marks pmatch entries that a matcher must not write.
-const int64_t UNTOUCHED = 0x5555555555555555LL;
-
-// Every state of the record's NFA is as construction left it: in no
-// closure, not on a GOR1 stack, no arc pending, not queued.
-void expect_marks_clear(const compiled_t *re)
-{
-    const nfa_t *n = nfa(re);
-    for (size_t i = 0; i < n->size; ++i) {
-        const nfa_state_t &s = n->states[i];
-        ASSERT_EQ(s.closure_pos, nfa_state_t::NOT_IN_CLOSURE) << "state " << i;
-        ASSERT_EQ(s.status, 0u) << "state " << i;
-        ASSERT_EQ(s.next_arc, 0u) << "state " << i;
-        ASSERT_EQ(s.active, 0u) << "state " << i;
-    }
-}
-
-void check_case(int cflags, const sub_case_t &c)
-{
-    SCOPED_TRACE(std::string("RE '") + c.re + "' on '" + c.subject + "'");
-
-    std::vector<match_t> expect;
-    if (c.expect) {
-        ASSERT_TRUE(last_pairs(c.expect, expect)) << c.expect;
-    }
-
-    compiled_t *re = compile(c.re, cflags);
-    ASSERT_NE(re, nullptr);
-
-    // Room for every slot and one more, which must stay untouched.
-    std::vector<match_t> pmatch(nsub(re) + 1, match_t{UNTOUCHED, UNTOUCHED});
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "first match" : "second match");
-        const int rc = exec(re, c.subject.c_str(), nsub(re), pmatch.data());
-        expect_marks_clear(re);
-        if (!c.expect) {
-            EXPECT_EQ(rc, NOMATCH);
-            for (const match_t &m : pmatch) {
-                EXPECT_EQ(m.rm_so, UNTOUCHED);
-                EXPECT_EQ(m.rm_eo, UNTOUCHED);
-            }
-            continue;
-        }
-        ASSERT_EQ(rc, 0);
-        ASSERT_EQ(nsub(re), expect.size());
-        for (size_t i = 0; i < expect.size(); ++i) {
-            EXPECT_EQ(pmatch[i].rm_so, expect[i].rm_so) << "group " << i;
-            EXPECT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << "group " << i;
-        }
-        EXPECT_EQ(pmatch[nsub(re)].rm_so, UNTOUCHED);
-    }
-    release(re);
-}
-
-std::string repeat(const std::string &s, size_t n)
-{
-    std::string r;
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
 
 // ---------------------------------------------------------------------------
 // POSIX
@@ -295,60 +222,21 @@ TEST_P(AnyTrie, SharedRows)
 
 TEST_P(AnyTrie, NmatchLimitsWhatIsWritten)
 {
-    compiled_t *re = compile("((a)(b))(c)", GetParam());
-    ASSERT_NE(re, nullptr);
-    ASSERT_EQ(nsub(re), 5u);
-
-    const match_t expect[] = {{0, 3}, {0, 2}, {0, 1}, {1, 2}, {2, 3}};
-    for (size_t nmatch = 0; nmatch <= 5; ++nmatch) {
-        SCOPED_TRACE("nmatch " + std::to_string(nmatch));
-        match_t pmatch[6];
-        for (match_t &m : pmatch) m = {UNTOUCHED, UNTOUCHED};
-        ASSERT_EQ(exec(re, "abc", nmatch, pmatch), 0);
-        for (size_t i = 0; i < 6; ++i) {
-            const bool written = i < nmatch;
-            EXPECT_EQ(pmatch[i].rm_so, written ? expect[i].rm_so : UNTOUCHED) << i;
-            EXPECT_EQ(pmatch[i].rm_eo, written ? expect[i].rm_eo : UNTOUCHED) << i;
-        }
-    }
-    EXPECT_EQ(exec(re, "ab", 0, nullptr), NOMATCH);
-    release(re);
+    check_nmatch_limit(GetParam());
 }
 
 TEST_P(AnyTrie, ManyMatchesOnOneRecord)
 {
     // The trie and its memo are per match: a long match, a failed one and a
     // short one in any order give the same answers every time.
-    compiled_t *re = compile("(a|b)*(c)", GetParam());
-    ASSERT_NE(re, nullptr);
-    const struct { std::string subject; const char *expect; } rows[] = {
+    check_many_matches(GetParam(), "(a|b)*(c)", {
         {"abc", "(0,3),(1,2),(2,3)"},
         {"c", "(0,1),(?,?),(0,1)"},
         {"ab", nullptr},
         {repeat("ab", 500) + "cx", "(0,1001),(999,1000),(1000,1001)"},
         {"", nullptr},
         {"bbbbcx", "(0,5),(3,4),(4,5)"},
-    };
-    for (int round = 0; round < 20; ++round) {
-        for (const auto &r : rows) {
-            SCOPED_TRACE(r.subject.substr(0, 10));
-            match_t pmatch[3];
-            const int rc = exec(re, r.subject.c_str(), 3, pmatch);
-            expect_marks_clear(re);
-            if (!r.expect) {
-                ASSERT_EQ(rc, NOMATCH);
-                continue;
-            }
-            std::vector<match_t> expect;
-            ASSERT_TRUE(last_pairs(r.expect, expect));
-            ASSERT_EQ(rc, 0);
-            for (size_t i = 0; i < 3; ++i) {
-                ASSERT_EQ(pmatch[i].rm_so, expect[i].rm_so) << i;
-                ASSERT_EQ(pmatch[i].rm_eo, expect[i].rm_eo) << i;
-            }
-        }
-    }
-    release(re);
+    }, 20);
 }
 
 TEST_P(AnyTrie, LongSubjects)

@@ -12,11 +12,18 @@
 // Classes are numbered from 1 in increasing order of their representatives;
 // a class of version 0 alone is no register and gets no number.
 //
-// Cost: O(V^2) membership tests over the V x V matrix per merge attempt,
-// O(V^3) in the worst case.
+// Conflicts are read from the adjacency lists: v conflicts with the class of
+// r when a neighbour of v is in that class, or when the history rule parts
+// them (each class knows whether it holds history and ordinary versions).
+// Step 2 marks, for the class being grown, the classes its members' neighbours
+// belong to, so a candidate class is accepted or refused in constant time.
+//
+// Cost: O(V + E) for E interfering pairs, plus O(classes) per refused
+// candidate; never a V x V table.
 
 #include "src/dfa/cfg/cfg.h"
 
+#include <set>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -29,24 +36,31 @@ namespace {
 constexpr tagver_t NONE = -1;
 
 struct classes_t {
-    const bool *interf;
-    size_t nver;
+    const cfg_interf_t &interf;
     std::vector<tagver_t> repr;
     std::vector<tagver_t> next;
+    std::vector<bool> has_history;  // per representative
+    std::vector<bool> has_plain;
 
-    classes_t(const bool *interf, size_t nver)
-        : interf(interf), nver(nver), repr(nver, NONE), next(nver, NONE) {}
+    classes_t(const cfg_interf_t &interf, size_t nver)
+        : interf(interf), repr(nver, NONE), next(nver, NONE)
+        , has_history(nver, false), has_plain(nver, false) {}
 
-    bool conflict(tagver_t x, tagver_t y) const
+    void note_member(tagver_t v, tagver_t r)
     {
-        return interf[static_cast<size_t>(x) * nver + static_cast<size_t>(y)];
+        if (interf.history[static_cast<size_t>(v)]) {
+            has_history[static_cast<size_t>(r)] = true;
+        } else {
+            has_plain[static_cast<size_t>(r)] = true;
+        }
     }
 
     // Does v interfere with some member of the class headed by r?
     bool conflicts_with_class(tagver_t v, tagver_t r) const
     {
-        for (tagver_t m = r; m != NONE; m = next[m]) {
-            if (conflict(v, m)) return true;
+        if (interf.history[static_cast<size_t>(v)] ? has_plain[r] : has_history[r]) return true;
+        for (int32_t n : interf.adj[static_cast<size_t>(v)]) {
+            if (repr[static_cast<size_t>(n)] == r) return true;
         }
         return false;
     }
@@ -56,12 +70,13 @@ struct classes_t {
         repr[v] = r;
         next[v] = next[r];
         next[r] = v;
+        note_member(v, r);
     }
 };
 
 } // namespace
 
-int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t *ver2new)
+int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int32_t *ver2new)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
     classes_t c(interf, nver);
@@ -73,11 +88,12 @@ int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t
         for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) {
             const tagver_t x = p->lhs, y = p->rhs;
             if (y == 0 || x == y) continue;
-
             if (repr[x] == NONE && repr[y] == NONE) {
-                if (!c.conflict(x, y)) {
+                if (!interf.conflict(x, y)) {
                     repr[x] = repr[y] = x;
                     next[x] = y;
+                    c.note_member(x, x);
+                    c.note_member(y, x);
                 }
             } else if (repr[x] == NONE) {
                 if (!c.conflicts_with_class(x, repr[y])) c.insert_after_repr(x, repr[y]);
@@ -87,47 +103,77 @@ int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t
         }
     }
 
-    // Merge whole classes that do not interfere.
-    for (size_t i = 0; i < nver; ++i) {
-        const tagver_t ri = static_cast<tagver_t>(i);
-        if (repr[i] != ri) continue;
-        for (size_t j = i + 1; j < nver; ++j) {
-            const tagver_t rj = static_cast<tagver_t>(j);
-            if (repr[j] != rj) continue;
-
-            bool ok = true;
-            for (tagver_t m = rj; ok && m != NONE; m = next[m]) {
-                ok = !c.conflicts_with_class(m, ri);
+    // Merge whole classes that do not interfere: representatives in
+    // increasing order, linked through `later` (NONE ends the chain).
+    std::vector<tagver_t> later(nver, NONE);
+    tagver_t first = NONE;
+    for (size_t i = nver; i > 0; --i) {
+        const tagver_t r = static_cast<tagver_t>(i - 1);
+        if (repr[i - 1] != r) continue;
+        later[i - 1] = first;
+        first = r;
+    }
+    // mark[r] == stamp: the class of r conflicts with the growing class.
+    std::vector<uint32_t> mark(nver, 0);
+    uint32_t stamp = 0;
+    auto mark_neighbours = [&](tagver_t m) {
+        for (int32_t n : interf.adj[static_cast<size_t>(m)]) {
+            const tagver_t r = repr[static_cast<size_t>(n)];
+            if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
+        }
+    };
+    for (tagver_t ri = first; ri != NONE; ri = later[ri]) {
+        ++stamp;
+        for (tagver_t m = ri; m != NONE; m = next[m]) mark_neighbours(m);
+        for (tagver_t prev = ri, rj = later[ri]; rj != NONE;) {
+            const bool parted = (c.has_history[ri] && c.has_plain[rj])
+                || (c.has_plain[ri] && c.has_history[rj]);
+            if (mark[rj] == stamp || parted) {
+                prev = rj;
+                rj = later[rj];
+                continue;
             }
-            if (!ok) continue;
-
             tagver_t last = rj;
             for (tagver_t m = rj; m != NONE; m = next[m]) {
                 repr[m] = ri;
                 last = m;
             }
+            if (c.has_history[rj]) c.has_history[ri] = true;
+            if (c.has_plain[rj]) c.has_plain[ri] = true;
             next[last] = next[ri];
             next[ri] = rj;
+            for (tagver_t m = rj; m != last; m = next[m]) mark_neighbours(m);
+            mark_neighbours(last);
+            const tagver_t after = later[rj];
+            later[prev] = after;
+            rj = after;
         }
     }
 
-    // Place the versions that are in no class yet.
+    // Place the versions that are in no class yet: into the first class in
+    // increasing order of representatives that they do not conflict with.
+    std::set<tagver_t> reps;
+    for (tagver_t r = first; r != NONE; r = later[r]) reps.insert(r);
     for (size_t j = 0; j < nver; ++j) {
         const tagver_t v = static_cast<tagver_t>(j);
         if (repr[j] != NONE) continue;
+        ++stamp;
+        mark_neighbours(v);
+        const bool hist = interf.history[j];
         tagver_t target = NONE;
-        for (size_t i = 0; i < nver; ++i) {
-            const tagver_t r = static_cast<tagver_t>(i);
-            if (repr[i] == r && !c.conflicts_with_class(v, r)) {
-                target = r;
-                break;
-            }
+        for (tagver_t r : reps) {
+            if (mark[static_cast<size_t>(r)] == stamp) continue;
+            if (hist ? c.has_plain[r] : c.has_history[r]) continue;
+            target = r;
+            break;
         }
         if (target != NONE) {
             c.insert_after_repr(v, target);
         } else {
             repr[j] = v;
             next[j] = NONE;
+            c.note_member(v, v);
+            reps.insert(v);
         }
     }
 
@@ -144,6 +190,20 @@ int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t
         for (tagver_t m = r; m != NONE; m = next[m]) ver2new[m] = n;
     }
     return n;
+}
+
+int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t *ver2new)
+{
+    const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
+    cfg_interf_t sets;
+    sets.adj.assign(nver, std::vector<int32_t>());
+    sets.history.assign(nver, false);
+    for (size_t x = 0; x < nver; ++x) {
+        for (size_t y = 0; y < nver; ++y) {
+            if (interf[x * nver + y]) sets.adj[x].push_back(static_cast<int32_t>(y));
+        }
+    }
+    return allocation_sets(cfg, sets, ver2new);
 }
 
 } // namespace tarvo

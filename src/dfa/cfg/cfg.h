@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <vector>
 
 namespace tarvo {
 
@@ -22,6 +23,42 @@ struct cfg_bb_t {
     cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, const Rule *rule);
     cfg_bb_t(const cfg_bb_t &) = delete;
     cfg_bb_t &operator=(const cfg_bb_t &) = delete;
+};
+
+// Sets of versions per block, each sorted ascending without repeats.  The
+// optimisation keeps liveness in this form, so its tables grow with what is
+// live, not with versions x blocks.
+typedef std::vector<std::vector<int32_t>> cfg_rows_t;
+
+// Interference as adjacency lists (sorted, without repeats) plus the one
+// dense rule: a history version interferes with every ordinary version,
+// which `history` marks instead of listing the pairs.
+struct cfg_interf_t {
+    std::vector<std::vector<int32_t>> adj;
+    std::vector<bool> history;
+
+    bool conflict(int32_t x, int32_t y) const;
+};
+
+// A dense row of marks over versions together with the list of entries
+// ever set since the last `clear`, so that clearing and gathering cost what
+// was set, not the number of versions.  An entry may be listed twice or be
+// listed and unset; `gather` sorts, drops repeats and keeps the set ones.
+struct cfg_marks_t {
+    std::vector<bool> mark;
+    std::vector<int32_t> touched;
+
+    explicit cfg_marks_t(size_t nver) : mark(nver, false), touched() {}
+    void set(int32_t v)
+    {
+        if (!mark[static_cast<size_t>(v)]) touched.push_back(v);
+        mark[static_cast<size_t>(v)] = true;
+    }
+    void set_all(const std::vector<int32_t> &row) { for (int32_t v : row) set(v); }
+    void clear();
+    void gather(std::vector<int32_t> &row);
+    // Passes the marks back through the list (live after -> live before).
+    void through(const tcmd_t *cmd, std::vector<const tcmd_t *> &scratch);
 };
 
 // The control-flow graph of a tagged DFA's command lists.
@@ -65,6 +102,13 @@ struct cfg_t {
     static void interference(const cfg_t &cfg, const bool *live, bool *interf);
     static int32_t variable_allocation(const cfg_t &cfg, const bool *interf, int32_t *ver2new);
     static void normalization(cfg_t &cfg, const opt_t *opts);
+
+    // The same passes over the sparse tables; the dense forms above expand
+    // or gather these and give the same results.
+    static void liveness_sets(const cfg_t &cfg, cfg_rows_t &live);
+    static void dce_sets(cfg_t &cfg, const cfg_rows_t &live);
+    static void interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_interf_t &interf);
+    static int32_t allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int32_t *ver2new);
 
     // Turns the versions live after the list into those live before it.
     static void live_through_bblock(const tcmd_t *cmd, bool *live);

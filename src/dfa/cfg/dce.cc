@@ -7,7 +7,7 @@
 // command kills its result and makes its source live.  Final and fallback
 // lists produce the match's result and are never pruned.
 //
-// Cost: linear in the number of commands, plus one row copy per block.
+// Cost: linear in the number of commands and the sizes of the live sets.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -38,16 +38,37 @@ tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
     return head;
 }
 
+void cfg_t::dce_sets(cfg_t &cfg, const cfg_rows_t &live)
+{
+    const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
+    std::unique_ptr<bool[]> row_buf(new bool[nver]());
+    bool *row = row_buf.get();
+    std::vector<int32_t> touched;
+    for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
+        tcmd_t **cmd = cfg.bblocks[i].cmd;
+        // Only the row's own versions and those the list names can be set.
+        touched.clear();
+        for (const tcmd_t *p = *cmd; p; p = p->next) {
+            touched.push_back(p->lhs);
+            touched.push_back(p->rhs);
+        }
+        for (int32_t v : live[i]) row[v] = true;
+        *cmd = dce_for_bblock(*cmd, row);
+        for (int32_t v : live[i]) row[v] = false;
+        for (int32_t v : touched) row[v] = false;
+    }
+}
+
 void cfg_t::dead_code_elimination(cfg_t &cfg, const bool *live)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
-    std::unique_ptr<bool[]> row_buf(new bool[nver]);
-    bool *row = row_buf.get();
+    cfg_rows_t rows(cfg.nbb_arc);
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
-        tcmd_t **cmd = cfg.bblocks[i].cmd;
-        memcpy(row, &live[i * nver], nver * sizeof(bool));
-        *cmd = dce_for_bblock(*cmd, row);
+        for (size_t v = 0; v < nver; ++v) {
+            if (live[i * nver + v]) rows[i].push_back(static_cast<int32_t>(v));
+        }
     }
+    dce_sets(cfg, rows);
 }
 
 } // namespace tarvo

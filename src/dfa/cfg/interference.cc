@@ -14,13 +14,16 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// Cost: O(blocks * L^2 * V) for lists of at most L commands, plus V^2 for
-// the matrix.
+// The pairs are kept as adjacency lists, and the history rule as a mark per
+// version, so the table grows with the pairs that interfere, not with V^2.
+//
+// Cost: O(blocks * L * (L + live)) for lists of at most L commands and
+// `live` versions live after a block, plus sorting the adjacency lists.
 
 #include "src/dfa/cfg/cfg.h"
 
 #include <string.h>
-#include <memory>
+#include <algorithm>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -28,15 +31,24 @@
 
 namespace tarvo {
 
-void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
+bool cfg_interf_t::conflict(int32_t x, int32_t y) const
+{
+    if (history[static_cast<size_t>(x)] != history[static_cast<size_t>(y)]) return true;
+    const std::vector<int32_t> &a = adj[static_cast<size_t>(x)];
+    return std::binary_search(a.begin(), a.end(), y);
+}
+
+void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_interf_t &interf)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    memset(interf, 0, nver * nver * sizeof(bool));
+    interf.adj.assign(nver, std::vector<int32_t>());
+    interf.history.assign(nver, false);
+    for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
+
     std::vector<std::vector<uint32_t>> value(nver);
-    std::unique_ptr<bool[]> row_buf(new bool[nver]);
-    bool *row = row_buf.get();
+    cfg_marks_t row(nver);
     std::vector<const tcmd_t*> cmds;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -55,12 +67,12 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
             const tagver_t d = q->lhs;
 
             // Versions live right after q.
-            memcpy(row, &live[b * nver], nver * sizeof(bool));
+            row.set_all(live[b]);
             for (size_t j = n; j > i + 1; --j) {
                 const tcmd_t *p = cmds[j - 1];
-                if (!row[p->lhs]) continue;
-                row[p->lhs] = false;
-                if (p->rhs != 0) row[p->rhs] = true;
+                if (!row.mark[p->lhs]) continue;
+                row.mark[p->lhs] = false;
+                if (p->rhs != 0) row.set(p->rhs);
             }
 
             if (tcmd_t::is_add(q)) {
@@ -69,7 +81,7 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
                 while (q->history[k] != 0) ++k;
                 for (; k > 0; --k) value[d].push_back(static_cast<uint32_t>(q->history[k - 1]));
             } else if (tcmd_t::is_copy(q)) {
-                row[q->rhs] = false;
+                row.mark[q->rhs] = false;
                 if (d != q->rhs) value[d] = value[q->rhs];
             } else {
                 value[d].assign(1, static_cast<uint32_t>(q->history[0]));
@@ -77,17 +89,43 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
 
             for (size_t j = 0; j < i; ++j) {
                 const tagver_t e = cmds[j]->lhs;
-                if (value[e] == value[d]) row[e] = false;
+                if (value[e] == value[d]) row.mark[e] = false;
             }
 
-            for (size_t j = 0; j < nver; ++j) {
-                if (!row[j]) continue;
-                interf[d * nver + j] = true;
-                interf[j * nver + d] = true;
+            for (int32_t j : row.touched) {
+                if (!row.mark[static_cast<size_t>(j)]) continue;
+                row.mark[static_cast<size_t>(j)] = false;  // listed once below
+                interf.adj[d].push_back(j);
+                interf.adj[j].push_back(d);
             }
+            row.clear();
         }
     }
 
+    for (std::vector<int32_t> &a : interf.adj) {
+        std::sort(a.begin(), a.end());
+        a.erase(std::unique(a.begin(), a.end()), a.end());
+    }
+}
+
+void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
+{
+    const dfa_t &dfa = cfg.dfa;
+    const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
+
+    cfg_rows_t rows(cfg.nbb_all);
+    for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+        for (size_t v = 0; v < nver; ++v) {
+            if (live[b * nver + v]) rows[b].push_back(static_cast<int32_t>(v));
+        }
+    }
+    cfg_interf_t sets;
+    interference_sets(cfg, rows, sets);
+
+    memset(interf, 0, nver * nver * sizeof(bool));
+    for (size_t x = 0; x < nver; ++x) {
+        for (int32_t y : sets.adj[x]) interf[x * nver + static_cast<size_t>(y)] = true;
+    }
     for (tagver_t h : dfa.history_versions) {
         for (size_t j = 0; j < nver; ++j) {
             if (dfa.history_versions.count(static_cast<tagver_t>(j)) != 0) continue;

@@ -12,12 +12,18 @@
 // that successors are mostly done before their predecessors and few passes
 // are needed.  Rows only grow, so the iteration ends.
 //
-// Cost: O(passes * (blocks + edges) * V) with V the number of versions.
+// Rows are sparse sorted sets, and each block keeps its live-in set (its
+// live-out set passed back through its list), redone only when its live-out
+// set grows.
+//
+// Cost: O(passes * (blocks + edges) * live) with `live` the number of
+// versions live at a block, and memory O(blocks * live): never versions x
+// blocks, since both grow with the DFA.
 
 #include "src/dfa/cfg/cfg.h"
 
 #include <string.h>
-#include <memory>
+#include <algorithm>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -27,13 +33,41 @@
 
 namespace tarvo {
 
+void cfg_marks_t::clear()
+{
+    for (int32_t v : touched) mark[static_cast<size_t>(v)] = false;
+    touched.clear();
+}
+
+void cfg_marks_t::gather(std::vector<int32_t> &row)
+{
+    row.clear();
+    for (int32_t v : touched) {
+        if (mark[static_cast<size_t>(v)]) row.push_back(v);
+    }
+    std::sort(row.begin(), row.end());
+    row.erase(std::unique(row.begin(), row.end()), row.end());
+}
+
+void cfg_marks_t::through(const tcmd_t *cmd, std::vector<const tcmd_t *> &cmds)
+{
+    cmds.clear();
+    for (const tcmd_t *p = cmd; p; p = p->next) cmds.push_back(p);
+    for (size_t i = cmds.size(); i > 0; --i) {
+        const tcmd_t *p = cmds[i - 1];
+        if (!mark[static_cast<size_t>(p->lhs)]) continue;
+        mark[static_cast<size_t>(p->lhs)] = false;
+        if (p->rhs != 0) set(p->rhs);
+    }
+}
+
 namespace {
 
-// Sets the final register of every variable tag of the rule.
-void set_final_versions(const dfa_t &dfa, const Rule &rule, bool *row)
+// The final register of every variable tag of the rule.
+void set_final_versions(const dfa_t &dfa, const Rule &rule, cfg_marks_t &row)
 {
     for (size_t t = rule.ltag; t < rule.htag; ++t) {
-        if (!fixed(dfa.tags[t])) row[dfa.final_versions[t]] = true;
+        if (!fixed(dfa.tags[t])) row.set(dfa.final_versions[t]);
     }
 }
 
@@ -54,16 +88,30 @@ void cfg_t::live_through_bblock(const tcmd_t *cmd, bool *live)
     }
 }
 
-void cfg_t::liveness_analysis(const cfg_t &cfg, bool *live)
+void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
     const uint32_t nbb = cfg.nbb_all;
+    cfg_marks_t marks(nver);
+    std::vector<const tcmd_t *> scratch;
 
-    memset(live, 0, nbb * nver * sizeof(bool));
+    live.assign(nbb, std::vector<int32_t>());
     for (uint32_t i = cfg.nbb_arc; i < cfg.nbb_final; ++i) {
-        set_final_versions(dfa, *cfg.bblocks[i].rule, &live[i * nver]);
+        set_final_versions(dfa, *cfg.bblocks[i].rule, marks);
+        marks.gather(live[i]);
+        marks.clear();
     }
+
+    // Live-in sets, kept equal to the live-out set passed through the list.
+    cfg_rows_t in(nbb);
+    auto update_in = [&](uint32_t b) {
+        marks.set_all(live[b]);
+        marks.through(*cfg.bblocks[b].cmd, scratch);
+        marks.gather(in[b]);
+        marks.clear();
+    };
+    for (uint32_t b = 0; b < nbb; ++b) update_in(b);
 
     // Post-order of the blocks below nbb_arc, by an explicit depth-first
     // walk from the root; each block is pushed once, so the stack holds at
@@ -92,23 +140,20 @@ void cfg_t::liveness_analysis(const cfg_t &cfg, bool *live)
     }
 
     // Fixpoint over the post-order.
-    std::unique_ptr<bool[]> row_buf(new bool[nver]);
-    bool *row = row_buf.get();
-    std::unique_ptr<bool[]> tmp_buf(new bool[nver]);
-    bool *tmp = tmp_buf.get();
+    std::vector<int32_t> row;
     for (bool changed = true; changed;) {
         changed = false;
         for (uint32_t b : order) {
-            bool *live_b = &live[b * nver];
-            memcpy(row, live_b, nver * sizeof(bool));
             const cfg_bb_t &bb = cfg.bblocks[b];
+            marks.set_all(live[b]);
             for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-                memcpy(tmp, &live[*s * nver], nver * sizeof(bool));
-                live_through_bblock(*cfg.bblocks[*s].cmd, tmp);
-                for (size_t v = 0; v < nver; ++v) row[v] = row[v] || tmp[v];
+                marks.set_all(in[*s]);
             }
-            if (memcmp(row, live_b, nver * sizeof(bool)) != 0) {
-                memcpy(live_b, row, nver * sizeof(bool));
+            marks.gather(row);
+            marks.clear();
+            if (row != live[b]) {
+                live[b].swap(row);
+                update_in(b);
                 changed = true;
             }
         }
@@ -116,18 +161,36 @@ void cfg_t::liveness_analysis(const cfg_t &cfg, bool *live)
 
     // Fallback commands run when the matcher falls back to the rule of their
     // state, and the lists after them may read what they wrote or read.
-    for (uint32_t i = cfg.nbb_final; i < cfg.nbb_all; ++i) {
+    for (uint32_t i = cfg.nbb_final; i < nbb; ++i) {
         const cfg_bb_t &bb = cfg.bblocks[i];
-        memcpy(row, &live[i * nver], nver * sizeof(bool));
-        if (bb.rule) set_final_versions(dfa, *bb.rule, row);
-        for (const tcmd_t *p = *bb.cmd; p; p = p->next) row[p->lhs] = false;
+        marks.set_all(live[i]);
+        if (bb.rule) set_final_versions(dfa, *bb.rule, marks);
         for (const tcmd_t *p = *bb.cmd; p; p = p->next) {
-            if (p->rhs != 0) row[p->rhs] = true;
+            marks.mark[static_cast<size_t>(p->lhs)] = false;
         }
+        for (const tcmd_t *p = *bb.cmd; p; p = p->next) {
+            if (p->rhs != 0) marks.set(p->rhs);
+        }
+        std::vector<int32_t> fb;
+        marks.gather(fb);
+        marks.clear();
         for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-            bool *live_s = &live[*s * nver];
-            for (size_t v = 0; v < nver; ++v) live_s[v] = live_s[v] || row[v];
+            marks.set_all(live[*s]);
+            marks.set_all(fb);
+            marks.gather(live[*s]);
+            marks.clear();
         }
+    }
+}
+
+void cfg_t::liveness_analysis(const cfg_t &cfg, bool *live)
+{
+    const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
+    cfg_rows_t rows;
+    liveness_sets(cfg, rows);
+    memset(live, 0, cfg.nbb_all * nver * sizeof(bool));
+    for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+        for (int32_t v : rows[b]) live[b * nver + static_cast<size_t>(v)] = true;
     }
 }
 

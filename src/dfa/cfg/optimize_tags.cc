@@ -12,16 +12,30 @@
 // Invariant: afterwards every command, final register and history register
 // names a register in 1 to `maxtagver`, and the matcher needs
 // `maxtagver` + 1 registers.
-// Cost: dominated by the V x V interference matrix and the allocation.
+// Cost: linear in blocks, commands and interfering pairs, times the number
+// of versions live at a block.
 
 #include "src/dfa/cfg/cfg.h"
 
 #include <memory>
+#include <vector>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/dfa.h"
 #include "src/options/opt.h"
 
 namespace tarvo {
+
+namespace {
+
+size_t table_bytes(const std::vector<std::vector<int32_t>> &rows)
+{
+    size_t n = rows.size() * sizeof(rows[0]);
+    for (const std::vector<int32_t> &r : rows) n += r.capacity() * sizeof(int32_t);
+    return n;
+}
+
+} // namespace
 
 void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
 {
@@ -35,17 +49,17 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
 
     if (n < 1 || !opts->optimize_tags) return;
 
-    // Rows and matrix are sized for the largest count; later rounds use the
-    // leading part, indexed with the current maxtagver + 1 as stride.
-    const size_t nver = static_cast<size_t>(n) + 1;
-    std::unique_ptr<bool[]> live(new bool[nver * cfg.nbb_all]);
-    std::unique_ptr<bool[]> interf(new bool[nver * nver]);
-
+    // Liveness and interference are kept sparse (per-block sets, adjacency
+    // lists), so the tables grow with what is live, not versions x blocks.
+    cfg_rows_t live;
+    cfg_interf_t interf;
     for (int round = 0; round < 2; ++round) {
-        cfg_t::liveness_analysis(cfg, live.get());
-        cfg_t::dead_code_elimination(cfg, live.get());
-        cfg_t::interference(cfg, live.get(), interf.get());
-        const int32_t m = cfg_t::variable_allocation(cfg, interf.get(), ver2new.get());
+        cfg_t::liveness_sets(cfg, live);
+        check_dfa_budget(0, table_bytes(live));
+        cfg_t::dce_sets(cfg, live);
+        cfg_t::interference_sets(cfg, live, interf);
+        check_dfa_budget(0, table_bytes(live) + table_bytes(interf.adj));
+        const int32_t m = cfg_t::allocation_sets(cfg, interf, ver2new.get());
         cfg_t::renaming(cfg, ver2new.get(), m);
         cfg_t::normalization(cfg, opts);
     }
