@@ -100,11 +100,7 @@ Skeleton::Skeleton(const dfa_t &dfa, const opt_t *opts, const std::string &name,
     }
 }
 
-Skeleton::~Skeleton()
-{
-    delete[] nodes;
-    delete[] tag_values;
-}
+Skeleton::~Skeleton() {}
 
 void fprint_default_path(FILE *f, const Skeleton &skel, const path_t &path)
 {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ struct Skeleton {
     Msg &msg;
     Node::range_allocator_t range_allocator;
     const size_t nodes_count;  // DFA states + the sink
-    Node *nodes;
+    std::unique_ptr<Node[]> nodes;
     tcmd_t *init_commands;
     size_t sizeof_key;         // 1, 2, 4 or 8 bytes
     const size_t default_rule;
@@ -114,10 +115,11 @@ struct Skeleton {
     const std::vector<Rule> &rules;
     const std::vector<Tag> &tags;
     const tagver_t *final_versions;
-    uint32_t *tag_values;      // scratch of ntagver values
+    std::unique_ptr<uint32_t[]> tag_values;  // scratch of ntagver values
 
     // Builds the graph and measures its longest path, which ends the
-    // process when the path is too long (see maxpath).
+    // process when the path is too long (see maxpath).  Every member owns
+    // its memory, so a constructor that does not finish leaks nothing.
     Skeleton(const dfa_t &dfa, const opt_t *opts, const std::string &name,
              const std::string &cond, const loc_t &loc, Msg &msg);
     ~Skeleton();
