@@ -61,14 +61,15 @@ void bench_compile(benchmark::State &state, const engine_t &e, size_t w)
     }
 }
 
-// Results by "kind/workload/size/engine": nanoseconds per iteration.
+// Results by "kind/workload/size/engine": CPU nanoseconds per iteration
+// (CPU time, since wall time on a shared machine counts other processes).
 struct collector_t : benchmark::ConsoleReporter {
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            ns[r.benchmark_name()] = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            ns[r.benchmark_name()] = r.cpu_accumulated_time * 1e9 / static_cast<double>(r.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }

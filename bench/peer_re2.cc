@@ -19,7 +19,6 @@ void *re2_compile(const char *pattern, int longest)
     RE2::Options o;
     o.set_longest_match(longest != 0);
     o.set_log_errors(false);
-    o.set_max_mem(int64_t(1) << 30);
     compiled_t *c = new compiled_t(pattern, o);
     if (!c->re.ok()) {
         delete c;

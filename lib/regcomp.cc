@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dfa/regexec_dfa.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/cfg/cfg.h"
@@ -136,7 +137,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         preg->char2class = new size_t[256];
         split_charset(*respec);
         fill_char2class(nfa->charset, preg->char2class);
-        dfa_t *dfa = new dfa_t(*nfa, Rule::NONE, Rule::NONE);
+        dfa_matcher_t *dfa = new dfa_matcher_t(*nfa, Rule::NONE, Rule::NONE);
         rldfa_t *rldfa = nullptr;
         if (cflags & REG_REGLESS) {
             rldfa = new rldfa_t(*nfa, *dfa, o);
@@ -144,6 +145,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         } else {
             determinization(*nfa, *dfa, o, msg, std::string());
             compact_and_optimize_tags(o, *dfa);
+            prepare_dfa_matcher(*dfa, preg->char2class, (cflags & REG_STADFA) != 0);
         }
         // Registers 0 to maxtagver, twice: the tagged-DFA matcher keeps the
         // tag values of the last final state it left in the second half.

@@ -10,6 +10,7 @@
 
 #include "tarvo/regex.h"
 
+#include "lib/dfa/regexec_dfa.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/dfa.h"
@@ -53,7 +54,7 @@ void regfree(regex_t *preg)
         delete[] preg->char2class;
         // The DFA's destructor deletes its states; the version set, the
         // final registers and the command pool belong to the record.
-        dfa_t *dfa = preg->dfa;
+        dfa_matcher_t *dfa = static_cast<dfa_matcher_t *>(preg->dfa);
         delete &dfa->history_versions;
         delete[] dfa->final_versions;
         delete &dfa->tcpool;
