@@ -33,6 +33,8 @@
 
 #include <assert.h>
 
+#include <algorithm>
+
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
 #include "src/re/rule.h"
@@ -107,6 +109,38 @@ void save_final(const matcher_t &dfa, uint32_t f, const regoff_t *regs, regoff_t
     run_commands(dfa, fin.cmds, saved, pos);
 }
 
+matcher_t::tagoff_t tag_offset(const dfa_t &dfa, size_t t)
+{
+    const Tag &tag = dfa.tags[t];
+    if (tag.dist == Tag::VARDIST) return {static_cast<uint32_t>(dfa.final_versions[t]), 0, 0};
+    const regoff_t dist = static_cast<regoff_t>(tag.dist);
+    if (tag.base == Tag::RIGHTMOST) return {0, 1, dist};
+    return {static_cast<uint32_t>(dfa.final_versions[tag.base]), 0, dist};
+}
+
+inline regoff_t tag_value(const matcher_t::tagoff_t &o, const regoff_t *regs, regoff_t len)
+{
+    if (o.from_end) return len - o.dist;
+    const regoff_t v = regs[o.reg];
+    return v == -1 ? -1 : v - o.dist;
+}
+
+// pmatch from the register values, by the plan that prepare_dfa_matcher
+// made from the tags in the order of tags_to_submatch.
+void write_submatches(const matcher_t &dfa, size_t nmatch, regmatch_t *pmatch, regoff_t len,
+                      const regoff_t *regs)
+{
+    if (nmatch == 0) return;
+    pmatch[0].rm_so = 0;
+    pmatch[0].rm_eo = len;
+    const size_t n = std::min(nmatch - 1, dfa.submatches.size());
+    const matcher_t::submatch_t *sub = dfa.submatches.data();
+    for (size_t i = 0; i < n; ++i) {
+        pmatch[i + 1].rm_so = tag_value(sub[i].so, regs, len);
+        pmatch[i + 1].rm_eo = tag_value(sub[i].eo, regs, len);
+    }
+}
+
 } // namespace
 
 void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
@@ -146,6 +180,15 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         f.saves.hi = narrow(dfa.saves.size());
         f.cmds = append_commands(dfa, s->commands[dfa.nchars]);
     }
+    // The submatch plan: the walk of tags_to_submatch, done once.
+    dfa.submatches.clear();
+    for (size_t t = 0; t + 1 < dfa.tags.size(); t += 2) {
+        const Tag &tag = dfa.tags[t];
+        if (tag.lsub == Tag::FICTIVE || tag.hsub < tag.lsub) continue;
+        const matcher_t::submatch_t sub = {tag_offset(dfa, t), tag_offset(dfa, t + 1)};
+        dfa.submatches.insert(dfa.submatches.end(), (tag.hsub - tag.lsub) / 2 + 1, sub);
+    }
+
     dfa.init_final = nstates > 0 && dfa.states[0]->rule != Rule::NONE;
     dfa.init_cmds = stadfa
         ? (nstates > 0 ? state_cmds[0] : matcher_t::range_t{0, 0})
@@ -257,9 +300,9 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
 
     if (fin * dfa.ncols == row) {
         run_commands(dfa, dfa.finals[fin].cmds, regs, len);
-        tags_to_submatch(dfa.tags, nmatch, pmatch, len, getoff_dfa_t{&dfa, regs, len});
+        write_submatches(dfa, nmatch, pmatch, len, regs);
     } else {
-        tags_to_submatch(dfa.tags, nmatch, pmatch, len, getoff_dfa_t{&dfa, saved, len});
+        write_submatches(dfa, nmatch, pmatch, len, saved);
     }
     return 0;
 }

@@ -65,6 +65,18 @@ struct dfa_matcher_t : dfa_t {
         uint32_t loop;    // with SCANS: offset of the target's table in `loops`
         range_t cmds;     // transition commands (staDFA: the target's state commands)
     };
+    // How to read one tag's value after a match of length len: len - dist
+    // for a tag at a fixed distance from the end, otherwise register `reg`
+    // (-1 stays -1) minus dist (0 for a tag with a register of its own).
+    struct tagoff_t {
+        uint32_t reg;
+        uint32_t from_end;
+        regoff_t dist;
+    };
+    struct submatch_t {
+        tagoff_t so;
+        tagoff_t eo;
+    };
     // Per state: for a final state, the registers that a match ending here
     // reads and that later steps may overwrite, and its final commands.
     struct final_t {
@@ -80,6 +92,7 @@ struct dfa_matcher_t : dfa_t {
     std::vector<uint32_t> saves;
     std::vector<cmd_t> cmds;
     std::vector<uint8_t> loops;
+    std::vector<submatch_t> submatches;  // pmatch entries 1, 2, ... as tags_to_submatch fills them
     range_t init_cmds;     // initial commands (staDFA: state 0's state commands)
     bool init_final;       // state 0 is final
 
