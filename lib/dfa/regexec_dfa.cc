@@ -24,10 +24,20 @@
 // state where the DFA stops runs its final commands on the registers
 // themselves.
 //
+// The matcher does not walk dfa_t itself: regcomp flattens it once into the
+// tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
+// to do is a bare row offset, and every step that needs attention (commands,
+// a final state entered or left, a stop, a self-loop to scan) is an entry
+// with the ATTENTION bit that indexes its action. The end of the subject is
+// a column of its own, so the inner loop tests nothing but that bit.
+//
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
-// commands). Cost: one lookup, one transition and its commands per byte,
-// plus O(tags) when a final state is left; no allocation.
+// commands). Cost: one class lookup and one table load per plain byte, one
+// load and test per byte inside a scanned self-loop, an action and its
+// commands per other step, plus O(tags) when a final state is left; no
+// allocation. The tables take O(states * classes) 32-bit entries, less than
+// the DFA's own arcs.
 
 #include "lib/dfa/regexec_dfa.h"
 
@@ -270,11 +280,20 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     if (dfa.init_final) fin = 0;
 
     for (;;) {
-        const uint32_t x = trans[row + columns[*p]];
-        if (!(x & matcher_t::ATTENTION)) {
-            row = x;
-            ++p;
-            continue;
+        // Plain steps, two bytes per round: nothing but the table.
+        uint32_t x;
+        for (;;) {
+            x = trans[row + columns[p[0]]];
+            if (x & matcher_t::ATTENTION) break;
+            const uint32_t y = trans[x + columns[p[1]]];
+            if (y & matcher_t::ATTENTION) {
+                row = x;
+                ++p;
+                x = y;
+                break;
+            }
+            row = y;
+            p += 2;
         }
         if (x == (matcher_t::ATTENTION | matcher_t::STOP)) break;
 

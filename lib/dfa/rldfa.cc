@@ -18,9 +18,16 @@
 // found; a negative history node marks its tag (or, in range form, the
 // range of tags it stands for) absent.
 //
+// The forward run reads flat copies of the arcs (a row of targets and a row
+// of backlink arrays per state, with the end of the subject as a column of
+// its own), so a step into a non-final state is one class lookup, one table
+// load and one log store. The backward walk ends as soon as every tag has
+// its value: in an iterated pattern that is usually within the last
+// iteration, not at the start of the subject.
+//
 // Cost: construction does no register work; matching is one arc and one
-// log entry per byte, and the backward walk visits every logged step once
-// and the histories of the items on the winning path only.
+// log entry per byte, and the backward walk visits each logged step at most
+// once and the histories of the items on the winning path only.
 
 #include "lib/dfa/rldfa.h"
 
