@@ -1,11 +1,25 @@
 # Thin wrapper over CMake.
-#   make run    Release build (assertions off), then the self-check programs
-#   make test   debug build with assertions, then every test through CTest
-#   make bench  Release build of the benchmarks, then run them
+#   make run       Release build (assertions off), then the self-check programs
+#   make test      debug build with assertions, then every test through CTest
+#   make sanitize  the test build under AddressSanitizer, LeakSanitizer and
+#                  UndefinedBehaviorSanitizer (build-asan/), then every test
+#   make install   Release build, installed under PREFIX (default /usr/local)
+#   make bench     Release build of the benchmarks, then run them
 #   make bench-callgrind  instructions per byte of each engine and workload
+#   make tsan      ThreadSanitizer build of the thread stress test, then run it
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test test-build bench bench-build bench-callgrind parser clean
+# Any sanitizer report fails the test that caused it: leaks are checked at
+# exit, undefined behaviour stops the program (the build also sets
+# -fno-sanitize-recover).
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
+               UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+               LSAN_OPTIONS=report_objects=1
+# ctest arguments of the sanitizer run.
+SANITIZE_CTEST ?=
+
+.PHONY: all build run test test-build sanitize sanitize-build install bench bench-build bench-callgrind tsan parser clean
 
 all: build
 
@@ -23,6 +37,18 @@ test-build:
 test: test-build
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
+sanitize-build:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+
+# The thread-safety leg runs after the sanitizer suite.
+sanitize: sanitize-build
+	cd build-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) $(SANITIZE_CTEST)
+	$(MAKE) tsan
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
 bench-build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARVO_BENCH=ON
 	cmake --build build -j $(JOBS)
@@ -33,5 +59,10 @@ bench: bench-build
 bench-callgrind: bench-build
 	@bash bench/callgrind.sh build
 
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target thread_stress_test
+	build-tsan/tests/threads/thread_stress_test
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-asan build-tsan

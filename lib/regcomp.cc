@@ -3,33 +3,50 @@
 // Options, parse, lowering to the tagged intermediate form, the two tag
 // passes, the tagged NFA (and, for the backward matcher, a second NFA of the
 // expression read forwards without tags), then the structures of the matcher
-// that the flags select. Every stage reports bad input on standard error and
-// ends the process with status 1, so regcomp either fills the whole record
-// or does not return.
+// that the flags select. Every stage reports bad input through the error
+// routines. Under regcomp they print on standard error and end the process
+// with status 1; under regcompmsg they record the message and throw
+// compile_error, and out-of-memory arrives as std::bad_alloc. Either way
+// the record is filled only when the whole pipeline has succeeded.
+//
+// Everything a compile builds is held by an owner with a destructor until
+// the record takes it over at the very end, so an error that unwinds the
+// pipeline leaves nothing allocated. The syntax tree and range-suffix nodes
+// live on the calling thread's free lists and are cleared when the compile
+// ends, however it ends: no compiled record refers to them.
 //
 // Ownership after return: the record owns the range manager, the NFA with
-// its tag, rule and charset tables, the scratch submatch array, and either
-// the simulation context (which owns the forward NFA) or the DFA with its
-// command pool, the registers, the byte-to-class table and, for the
-// registerless DFA, that automaton with its option snapshot and its
-// determinization context. The syntax tree stays on
-// AST::flist until the next regfree of any record; the rule's semantic
-// action stays on SemAct::flist until the process exits.
+// its tag, rule and charset tables and the rule's semantic action, the
+// scratch submatch array, and either the simulation context (which owns the
+// forward NFA) or the DFA with its command pool, the registers, the
+// byte-to-class table and, for the registerless DFA, that automaton with its
+// option snapshot and its determinization context; with REG_SUBHIST,
+// REG_TSTRING or REG_BACKWARD also what regparse and regtstring keep
+// (lib/dfa/histories.h).
+//
+// Concurrency: a compile touches no global mutable state (the parser is
+// pure, the free lists and the diagnostics capture are per thread), so
+// compiles may run on several threads at once.
 
 #include "tarvo/regex.h"
 
 #include <stdlib.h>
+#include <string.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "lib/dfa/histories.h"
 #include "lib/dfa/regexec_dfa.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
+#include "lib/record.h"
 #include "src/dfa/cfg/cfg.h"
 #include "src/dfa/determinization.h"
 #include "src/encoding/range.h"
+#include "src/encoding/range_suffix.h"
 #include "src/msg/location.h"
 #include "src/msg/msg.h"
 #include "src/nfa/khistory.h"
@@ -62,11 +79,34 @@ bool matcher_available(int cflags)
     return !(cflags & (REG_BACKWARD | REG_KUKLEWICZ | REG_TRIE));
 }
 
+// The three tables that a RESpec creates (charset, rules, tags) belong to
+// no one until an NFA takes them over; this holds them meanwhile.
+struct respec_tables_t {
+    const RESpec *respec;
+
+    ~respec_tables_t() {
+        if (!respec) return;
+        delete &respec->charset;
+        delete &respec->rules;
+        delete &respec->tags;
+    }
+};
+
+// The NFA of a lowered expression; it takes over the RESpec's tables, which
+// are released if it cannot be built.
+nfa_ptr_t build_nfa(const RESpec &respec)
+{
+    respec_tables_t tables = {&respec};
+    nfa_ptr_t nfa(new nfa_t(respec));
+    tables.respec = nullptr;
+    return nfa;
+}
+
 // The second NFA of REG_BACKWARD: the expression read forwards, with neither
 // capture nor fictive tags (no mutable option is set), built from a second
 // lowering of the same rules.
-nfa_t *forward_nfa(const conopt_t &globopts, const std::vector<ASTRule> &rules,
-                   Msg &msg, RangeMgr &rmgr)
+nfa_ptr_t forward_nfa(const conopt_t &globopts, const std::vector<ASTRule> &rules,
+                      Msg &msg, RangeMgr &rmgr)
 {
     conopt_t globopts2 = globopts;
     globopts2.backward = false;
@@ -74,16 +114,34 @@ nfa_t *forward_nfa(const conopt_t &globopts, const std::vector<ASTRule> &rules,
     globopts2.expand_negative_tags = true;
 
     Opt opts2(globopts2);
-    const opt_t *o2 = opts2.snapshot();
-    RESpec *spec2 = new RESpec(rules, o2, msg, rmgr);
-    nfa_t *nfa = new nfa_t(*spec2);
-    delete spec2;
-    delete o2;
-    return nfa;
+    std::unique_ptr<const opt_t> o2(opts2.snapshot());
+    RESpec spec2(rules, o2.get(), msg, rmgr);
+    return build_nfa(spec2);
 }
 
+// Syntax-tree and range-suffix nodes serve one compile on this thread.
+struct node_lists_t {
+    ~node_lists_t() {
+        AST::flist.clear();
+        RangeSuffix::freeList.clear();
+    }
+};
+
+struct simctx_delete_t {
+    int flags;
+    void operator()(void *simctx) const { free_simctx(simctx, flags); }
+};
+
+struct dfa_delete_t {
+    void operator()(dfa_t *dfa) const { free_dfa(dfa); }
+};
+
+// Fills `preg` or ends the compile through the error routines, in which case
+// `preg` is left as it was.
 void compile(regex_t *preg, const char *pattern, int cflags)
 {
+    node_lists_t node_lists;
+
     // Options: the library's constant options with three of them taken from
     // the flags, POSIX syntax always, POSIX semantics unless leftmost.
     conopt_t globopts;
@@ -94,69 +152,133 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     Msg msg;
     opts.set_posix_syntax(true);
     opts.set_posix_semantics(!(cflags & REG_LEFTMOST));
-    const opt_t *o = opts.snapshot();
-
-    preg->flags = cflags;
+    std::unique_ptr<const opt_t> o(opts.snapshot());
 
     const AST *ast = parse(pattern);
-    preg->rmgr = new RangeMgr;
+    std::unique_ptr<RangeMgr> rmgr(new RangeMgr);
 
+    // The rule's action goes to the record with the NFA's rule table.
+    std::unique_ptr<SemAct> semact(new SemAct(NOWHERE));
+    SemAct::flist.release(semact.get());
     std::vector<ASTRule> rules;
-    rules.push_back(ASTRule(ast, new SemAct(NOWHERE)));
+    rules.push_back(ASTRule(ast, semact.get()));
 
     // Lowering and the tag passes.
-    RESpec *respec = new RESpec(rules, o, msg, *preg->rmgr);
-    find_fixed_tags(*respec);
-    insert_default_tags(*respec);
+    RESpec respec(rules, o.get(), msg, *rmgr);
+    respec_tables_t tables = {&respec};
+    find_fixed_tags(respec);
+    insert_default_tags(respec);
 
-    nfa_t *nfa = new nfa_t(*respec);
-    nfa_t *fwd = (cflags & REG_BACKWARD)
-        ? forward_nfa(globopts, rules, msg, *preg->rmgr) : nullptr;
+    tables.respec = nullptr;
+    nfa_ptr_t nfa = build_nfa(respec);
+    nfa_ptr_t fwd;
+    if (cflags & REG_BACKWARD) fwd = forward_nfa(globopts, rules, msg, *rmgr);
 
-    preg->re_nsub = nfa->rules[0].ncap + 1;
-    preg->pmatch = new regmatch_t[preg->re_nsub];
+    const size_t nsub = nfa->rules[0].ncap + 1;
+    std::unique_ptr<regmatch_t[]> pmatch(new regmatch_t[nsub]);
 
     // The matcher's structures; the context kind follows the same rule as
     // in regfree.
+    std::unique_ptr<void, simctx_delete_t> simctx(nullptr, simctx_delete_t{cflags});
+    std::unique_ptr<size_t[]> char2class;
+    std::unique_ptr<dfa_t, dfa_delete_t> dfa;
+    std::unique_ptr<rldfa_t> rldfa;
+    std::unique_ptr<regoff_t[]> regs;
     if (cflags & REG_NFA) {
+        // The context takes over the forward NFA once it exists.
         if (cflags & REG_TRIE) {
-            preg->simctx = new simctx_t<zhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+            simctx.reset(new simctx_t<zhistory_t>(*nfa, fwd.get(), nsub, cflags));
         } else if (cflags & REG_LEFTMOST) {
-            preg->simctx = new simctx_t<lhistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+            simctx.reset(new simctx_t<lhistory_t>(*nfa, fwd.get(), nsub, cflags));
         } else if (cflags & REG_KUKLEWICZ) {
-            preg->simctx = new simctx_t<khistory_t>(*nfa, fwd, preg->re_nsub, cflags);
-        } else if (!(cflags & REG_KUKLEWICZ)) {
-            preg->simctx = new simctx_t<phistory_t>(*nfa, fwd, preg->re_nsub, cflags);
+            simctx.reset(new simctx_t<khistory_t>(*nfa, fwd.get(), nsub, cflags));
+        } else {
+            simctx.reset(new simctx_t<phistory_t>(*nfa, fwd.get(), nsub, cflags));
         }
-        preg->dfa = nullptr;
-        preg->rldfa = nullptr;
+        fwd.release();
+        // Symbol classes for the registerless DFA of regparse and
+        // regtstring; the simulations do not read them.
+        split_charset(respec);
     } else {
         // Symbol classes and the byte-to-class table, then the DFA: the
         // registerless one (which takes over the snapshot) or the tagged
         // one with its registers optimised.
-        preg->char2class = new size_t[256];
-        split_charset(*respec);
-        fill_char2class(nfa->charset, preg->char2class);
-        dfa_matcher_t *dfa = new dfa_matcher_t(*nfa, Rule::NONE, Rule::NONE);
-        rldfa_t *rldfa = nullptr;
+        char2class.reset(new size_t[256]);
+        split_charset(respec);
+        fill_char2class(nfa->charset, char2class.get());
+        // The tagged DFA carries the flat tables of its matcher.
+        dfa_matcher_t *matcher = new dfa_matcher_t(*nfa, Rule::NONE, Rule::NONE);
+        dfa.reset(matcher);
         if (cflags & REG_REGLESS) {
-            rldfa = new rldfa_t(*nfa, *dfa, o);
-            o = nullptr;
+            rldfa.reset(new rldfa_t(*nfa, *dfa, o.get()));
+            o.release();
         } else {
-            determinization(*nfa, *dfa, o, msg, std::string());
-            compact_and_optimize_tags(o, *dfa);
-            prepare_dfa_matcher(*dfa, preg->char2class, (cflags & REG_STADFA) != 0);
+            determinization(*nfa, *dfa, o.get(), msg, std::string());
+            compact_and_optimize_tags(o.get(), *dfa);
+            prepare_dfa_matcher(*matcher, char2class.get(), (cflags & REG_STADFA) != 0);
         }
         // Registers 0 to maxtagver, twice: the tagged-DFA matcher keeps the
         // tag values of the last final state it left in the second half.
-        preg->regs = new regoff_t[2 * (static_cast<size_t>(dfa->maxtagver) + 1)];
-        preg->dfa = dfa;
-        preg->rldfa = rldfa;
+        regs.reset(new regoff_t[2 * (static_cast<size_t>(dfa->maxtagver) + 1)]);
     }
 
-    preg->nfa = nfa;
-    delete o;
-    delete respec;
+    // What regparse and regtstring keep (the rule regfree follows).
+    std::unique_ptr<histories_t> hist;
+    if (owns_histories(cflags)) hist.reset(make_histories(rules, msg, *rmgr, *nfa, cflags));
+
+    // Nothing below can fail: the record takes everything over.
+    regex_t r;
+    memset(&r, 0, sizeof(r));
+    r.re_nsub = nsub;
+    r.flags = cflags;
+    r.rmgr = rmgr.release();
+    r.nfa = nfa.release();
+    semact.release();
+    r.pmatch = pmatch.release();
+    r.simctx = simctx.release();
+    r.char2class = char2class.release();
+    r.dfa = dfa.release();
+    r.rldfa = rldfa.release();
+    r.regs = regs.release();
+    r.hist = hist.release();
+    *preg = r;
+}
+
+[[noreturn]] void out_of_memory(const char *pattern)
+{
+    error(fault_t::OUT_OF_MEMORY,
+          "out of memory while compiling regular expression '%s'", pattern);
+    fail_compile(fault_t::OUT_OF_MEMORY);
+}
+
+// Compiles or ends the compile through fail_compile.
+void compile_or_fail(regex_t *preg, const char *pattern, int cflags)
+{
+    if (!matcher_available(cflags)) {
+        error("no matcher is available for flags 0x%X", static_cast<unsigned>(cflags));
+        fail_compile();
+    }
+
+    // The interface has no error code for exhausted memory, and the process
+    // must not go on with a partly built record. By the time a handler runs,
+    // unwinding has released everything the compile had built.
+    try {
+        compile(preg, pattern, cflags);
+    } catch (const std::bad_alloc &) {
+        out_of_memory(pattern);
+    } catch (const std::length_error &) {
+        out_of_memory(pattern);
+    }
+}
+
+int result_code(fault_t fault)
+{
+    switch (fault) {
+    case fault_t::TOO_LARGE: return REG_ESIZE;
+    case fault_t::OUT_OF_MEMORY: return REG_ESPACE;
+    case fault_t::BAD_PATTERN: break;
+    }
+    return REG_BADPAT;
 }
 
 } // namespace
@@ -166,23 +288,21 @@ void compile(regex_t *preg, const char *pattern, int cflags)
 
 int regcomp(regex_t *preg, const char *pattern, int cflags)
 {
+    tarvo::libtarvo::compile_or_fail(preg, pattern, cflags);
+    return 0;
+}
+
+int regcompmsg(regex_t *preg, const char *pattern, int cflags,
+               char *errbuf, size_t errbuf_size)
+{
     using namespace tarvo;
 
-    if (!libtarvo::matcher_available(cflags)) {
-        error("no matcher is available for flags 0x%X", static_cast<unsigned>(cflags));
-        exit(1);
-    }
-
-    // The interface has no error code for exhausted memory, and the process
-    // must not go on with a partly built record.
+    diag_capture_t capture(errbuf, errbuf_size);
     try {
-        libtarvo::compile(preg, pattern, cflags);
-    } catch (const std::bad_alloc &) {
-        error("out of memory while compiling regular expression '%s'", pattern);
-        exit(1);
-    } catch (const std::length_error &) {
-        error("out of memory while compiling regular expression '%s'", pattern);
-        exit(1);
+        libtarvo::compile_or_fail(preg, pattern, cflags);
+    } catch (const compile_error &e) {
+        memset(preg, 0, sizeof(*preg));
+        return libtarvo::result_code(e.fault);
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // regparse and regfreesub: the whole history of every submatch slot.
 //
-// The histories come from the registerless DFA, which replays the match
-// backwards and so sees every value each tag took (see lib/dfa/histories.h).
-// Records of the NFA matchers keep no DFA and get no result.
+// The histories come from a registerless DFA, which replays the match
+// backwards and so sees every value each tag took (see
+// lib/dfa/histories.h); every record, whatever its matcher, answers.
+// A record made with REG_SUBHIST keeps that automaton and the working
+// memory of the query, so a query allocates only its result.
 //
 // A result is one heap block: the array of subhistory records followed by
 // all their offsets, so regfreesub releases it at once without knowing the
@@ -15,20 +17,23 @@
 #include <vector>
 
 #include "lib/dfa/histories.h"
-#include "src/nfa/nfa.h"
 
 subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch)
 {
+    using namespace tarvo;
     using namespace tarvo::libtarvo;
 
-    std::vector<tag_event_t> events;
+    history_scratch_t local;
+    history_scratch_t *scratch = record_scratch(preg);
+    if (!scratch) scratch = &local;
+
     regoff_t len = 0;
-    if (!match_tag_events(preg, string, len, events)) return nullptr;
+    const std::vector<Tag> *tags = match_tag_events(preg, string, len, *scratch);
+    if (!tags) return nullptr;
+    subhistories(*tags, len, nmatch, *scratch);
 
-    std::vector<size_t> sizes;
-    std::vector<regmatch_t> offs;
-    subhistories(preg->nfa->tags, events, len, nmatch, sizes, offs);
-
+    const std::vector<size_t> &sizes = scratch->sizes;
+    const std::vector<regmatch_t> &offs = scratch->offs;
     const size_t head = nmatch * sizeof(subhistory_t);
     void *block = ::operator new(head + offs.size() * sizeof(regmatch_t));
     subhistory_t *hist = static_cast<subhistory_t *>(block);

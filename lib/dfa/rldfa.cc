@@ -222,38 +222,52 @@ void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
 
 } // namespace
 
+// Everything the automaton owns except its option snapshot.
+static void free_parts(rldfa_t &rldfa)
+{
+    if (rldfa.opts->posix_semantics) {
+        delete static_cast<pdetctx_t *>(rldfa.ctx);
+    } else {
+        delete static_cast<ldetctx_t *>(rldfa.ctx);
+    }
+    delete[] rldfa.offsets;
+    for (rldfa_state_t *s : rldfa.states) {
+        delete[] s->arcs;
+        delete s;
+    }
+}
+
 rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
     : opts(opts), ctx(nullptr), states(), offsets(nullptr), log(), columns(), ncols(0)
 {
-    offsets = new regoff_t[nfa.tags.size()];
+    // An error that ends the compile by throwing (an exhausted budget or
+    // memory) releases the parts built so far; the snapshot then stays with
+    // the caller.
+    try {
+        offsets = new regoff_t[nfa.tags.size()];
 
-    // The construction reports nothing: every warning of its sink is off.
-    Msg msg;
-    if (opts->posix_semantics) {
-        auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
-    } else {
-        auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
-        ctx = c;
-        build(*this, *c);
+        // The construction reports nothing: every warning of its sink is off.
+        Msg msg;
+        if (opts->posix_semantics) {
+            auto *c = new pdetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
+        } else {
+            auto *c = new ldetctx_t(opts, msg, NO_CONDITION, nfa, dfa);
+            ctx = c;
+            build(*this, *c);
+        }
+    } catch (...) {
+        free_parts(*this);
+        throw;
     }
     flatten(*this, dfa);
 }
 
 rldfa_t::~rldfa_t()
 {
-    if (opts->posix_semantics) {
-        delete static_cast<pdetctx_t *>(ctx);
-    } else {
-        delete static_cast<ldetctx_t *>(ctx);
-    }
+    free_parts(*this);
     delete opts;
-    delete[] offsets;
-    for (rldfa_state_t *s : states) {
-        delete[] s->arcs;
-        delete s;
-    }
 }
 
 template<typename ctx_t>

@@ -77,7 +77,8 @@ struct rldfa_t {
 
     // Builds the automaton of `nfa`; `dfa` contributes its symbol classes,
     // tags and version bookkeeping and gets no states. Takes ownership of
-    // `opts`.
+    // `opts` once constructed; if construction throws, `opts` stays with
+    // the caller.
     rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts);
     ~rldfa_t();
     rldfa_t(const rldfa_t &) = delete;

@@ -30,6 +30,23 @@
 namespace tarvo {
 namespace libtarvo {
 
+// Releases the scratch arrays; those a context of this kind does not use
+// are null.
+template<typename history_t>
+static void free_scratch(simctx_t<history_t> &ctx)
+{
+    delete[] ctx.tag_done;
+    delete[] ctx.match_offsets;
+    delete[] ctx.new_offsets;
+    delete[] ctx.old_offsets;
+    delete[] ctx.new_prectable;
+    delete[] ctx.old_prectable;
+    delete[] ctx.leaf_stack;
+    delete[] ctx.offsets4;
+    delete[] ctx.offsets5;
+    delete[] ctx.offsets6;
+}
+
 template<typename history_t>
 simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
                               size_t /* nsub */, int flags)
@@ -42,70 +59,63 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , linear_stack(), gtop_queue(), offsets4(nullptr), offsets5(nullptr)
     , offsets6(nullptr)
 {
-    const size_t nstates = nfa.size;
-    const size_t ncores = nfa.ncores;
-    const size_t ntags = nfa.tags.size();
+    // Every scratch pointer starts null, so a failed allocation can release
+    // what was made so far; the forward NFA stays with the caller until the
+    // context exists.
+    try {
+        const size_t nstates = nfa.size;
+        const size_t ncores = nfa.ncores;
+        const size_t ntags = nfa.tags.size();
 
-    closure.reserve(nstates);
-    reach.reserve(nstates);
+        closure.reserve(nstates);
+        reach.reserve(nstates);
 
-    tag_done = new bool[ntags];
-    match_offsets = new regoff_t[ntags];
+        tag_done = new bool[ntags];
+        match_offsets = new regoff_t[ntags];
 
-    if (!(flags & REG_TRIE)) {
-        new_offsets = new regoff_t[ncores * ntags];
-        old_offsets = new regoff_t[ncores * ntags];
-    }
+        if (!(flags & REG_TRIE)) {
+            new_offsets = new regoff_t[ncores * ntags];
+            old_offsets = new regoff_t[ncores * ntags];
+        }
 
-    if (!(flags & (REG_LEFTMOST | REG_TRIE))) {
-        const size_t dim = (flags & REG_KUKLEWICZ) ? ntags : ncores;
-        new_prectable = new int32_t[ncores * dim];
-        old_prectable = new int32_t[ncores * dim];
-        leaf_stack = new histleaf_t[ncores];
-        sorted_confs.reserve(ncores);
-        leaf_counts.resize(ncores + 1);
-        dfs_stack.reserve(nstates);
-    }
+        if (!(flags & (REG_LEFTMOST | REG_TRIE))) {
+            const size_t dim = (flags & REG_KUKLEWICZ) ? ntags : ncores;
+            new_prectable = new int32_t[ncores * dim];
+            old_prectable = new int32_t[ncores * dim];
+            leaf_stack = new histleaf_t[ncores];
+            sorted_confs.reserve(ncores);
+            leaf_counts.resize(ncores + 1);
+            dfs_stack.reserve(nstates);
+        }
 
-    if (flags & REG_KUKLEWICZ) {
-        conf_order.reserve(ncores);
-    }
+        if (flags & REG_KUKLEWICZ) {
+            conf_order.reserve(ncores);
+        }
 
-    if (flags & REG_GTOP) {
-        gtop_queue.reserve(nstates);
-    } else {
-        topsort_stack.reserve(nstates);
-        linear_stack.reserve(nstates);
-    }
+        if (flags & REG_GTOP) {
+            gtop_queue.reserve(nstates);
+        } else {
+            topsort_stack.reserve(nstates);
+            linear_stack.reserve(nstates);
+        }
 
-    if (flags & REG_BACKWARD) {
-        const size_t npairs = nstates * ntags * 2;
-        offsets4 = new regoff_t[npairs];
-        offsets5 = new regoff_t[npairs];
-        offsets6 = new regoff_t[npairs];
+        if (flags & REG_BACKWARD) {
+            const size_t npairs = nstates * ntags * 2;
+            offsets4 = new regoff_t[npairs];
+            offsets5 = new regoff_t[npairs];
+            offsets6 = new regoff_t[npairs];
+        }
+    } catch (...) {
+        free_scratch(*this);
+        throw;
     }
 }
 
 template<typename history_t>
 simctx_t<history_t>::~simctx_t()
 {
-    delete[] tag_done;
-    delete[] match_offsets;
-    if (!(flags & REG_TRIE)) {
-        delete[] new_offsets;
-        delete[] old_offsets;
-    }
-    if (!(flags & (REG_LEFTMOST | REG_TRIE))) {
-        delete[] new_prectable;
-        delete[] old_prectable;
-        delete[] leaf_stack;
-    }
-    if (flags & REG_BACKWARD) {
-        delete[] offsets4;
-        delete[] offsets5;
-        delete[] offsets6;
-        delete_nfa(const_cast<nfa_t*>(forward_nfa));
-    }
+    free_scratch(*this);
+    if (flags & REG_BACKWARD) delete_nfa(const_cast<nfa_t*>(forward_nfa));
 }
 
 template<typename history_t>

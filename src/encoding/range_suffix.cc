@@ -18,7 +18,7 @@
 
 namespace tarvo {
 
-free_list<RangeSuffix*> RangeSuffix::freeList;
+thread_local free_list<RangeSuffix*> RangeSuffix::freeList;
 
 static RE *emit(RESpec &respec, RangeSuffix *node, RE *suffix)
 {

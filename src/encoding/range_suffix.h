@@ -15,10 +15,10 @@ struct RESpec;
 // a top-level node is a range of last units, and its `child` list holds the
 // ranges of the unit before it. Siblings are chained through `next`.
 //
-// Ownership: every node registers itself on RangeSuffix::freeList when made
-// and is deleted only by clearing that list.
+// Ownership: every node registers itself on RangeSuffix::freeList of the
+// thread that makes it and is deleted only by clearing that list.
 struct RangeSuffix {
-    static free_list<RangeSuffix*> freeList;
+    static thread_local free_list<RangeSuffix*> freeList;
 
     uint32_t first;  // inclusive range of unit values [first, last]
     uint32_t last;

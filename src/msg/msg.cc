@@ -7,8 +7,9 @@
 #include "src/msg/ver_to_vernum.h"
 
 // Error printing, located messages and the version routines.  Every routine
-// writes its message piecewise to standard error and returns; output errors
-// of the standard streams are ignored.
+// writes its message piecewise to standard error (or to the capture of the
+// calling thread) and returns, except that inside a capture the errors end
+// the compile by throwing; output errors of the standard streams are ignored.
 
 namespace tarvo {
 
@@ -56,14 +57,85 @@ static const char *const HELP =
     "                           useless-escape, sentinel-in-midrule\n"
     "  --location-format=F      gnu (file:line:column) or msvc (file(line,column))\n";
 
+// The innermost capture of each thread; captures never cross threads.
+static thread_local diag_capture_t *current_capture = nullptr;
+
+diag_capture_t::diag_capture_t(char *buf, size_t size)
+    : buf(buf), size(buf ? size : 0), len(0), outer(current_capture)
+{
+    if (this->size > 0) buf[0] = '\0';
+    current_capture = this;
+}
+
+diag_capture_t::~diag_capture_t()
+{
+    current_capture = outer;
+}
+
+diag_capture_t *diag_capture_t::active()
+{
+    return current_capture;
+}
+
+void diag_capture_t::append(const char *fmt, va_list args)
+{
+    // Invariant: buf[min(len, size - 1)] is the terminating NUL.
+    const size_t used = len < size ? len : (size > 0 ? size - 1 : 0);
+    char *dst = size > 0 ? buf + used : nullptr;
+    const size_t room = size > 0 ? size - used : 0;
+    const int n = vsnprintf(dst, room, fmt, args);
+    if (n > 0) len += static_cast<size_t>(n);
+}
+
+static void vdiag(const char *fmt, va_list args)
+{
+    if (diag_capture_t *c = current_capture) {
+        c->append(fmt, args);
+    } else {
+        vfprintf(stderr, fmt, args);
+    }
+}
+
+void diag_printf(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    vdiag(fmt, args);
+    va_end(args);
+}
+
+void fail_compile(fault_t fault)
+{
+    if (current_capture) throw compile_error{fault};
+    exit(1);
+}
+
 static void verror(const char *fmt, va_list args)
 {
-    fprintf(stderr, "tarvo: error: ");
-    vfprintf(stderr, fmt, args);
-    fprintf(stderr, "\n");
+    diag_printf("tarvo: error: ");
+    vdiag(fmt, args);
+    diag_printf("\n");
 }
 
 void error(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    verror(fmt, args);
+    va_end(args);
+    if (current_capture) fail_compile(fault_t::BAD_PATTERN);
+}
+
+void error(fault_t fault, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    verror(fmt, args);
+    va_end(args);
+    if (current_capture) fail_compile(fault);
+}
+
+void note_error(const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -116,10 +188,10 @@ void Msg::print_location(const loc_t &loc) const
     const char *file = filenames[loc.file].c_str();
     switch (location_format) {
     case LOCFMT_COLON:
-        fprintf(stderr, "%s:%u:%u: ", file, loc.line, loc.column);
+        diag_printf("%s:%u:%u: ", file, loc.line, loc.column);
         break;
     case LOCFMT_PAREN:
-        fprintf(stderr, "%s(%u,%u): ", file, loc.line, loc.column);
+        diag_printf("%s(%u,%u): ", file, loc.line, loc.column);
         break;
     default:
         break;
@@ -129,26 +201,27 @@ void Msg::print_location(const loc_t &loc) const
 void Msg::error(const loc_t &loc, const char *fmt, ...) const
 {
     print_location(loc);
-    fprintf(stderr, "error: ");
+    diag_printf("error: ");
     va_list args;
     va_start(args, fmt);
-    vfprintf(stderr, fmt, args);
+    vdiag(fmt, args);
     va_end(args);
-    fprintf(stderr, "\n");
+    diag_printf("\n");
+    if (current_capture) fail_compile(fault_t::BAD_PATTERN);
 }
 
 void Msg::warning_start(const loc_t &loc, bool is_error) const
 {
     print_location(loc);
-    fprintf(stderr, "%s: ", is_error ? "error" : "warning");
+    diag_printf("%s: ", is_error ? "error" : "warning");
 }
 
 void Msg::warning_end(const char *name, bool is_error) const
 {
     if (name != nullptr) {
-        fprintf(stderr, " [-W%s%s]", is_error ? "error-" : "", name);
+        diag_printf(" [-W%s%s]", is_error ? "error-" : "", name);
     }
-    fprintf(stderr, "\n");
+    diag_printf("\n");
 }
 
 void Msg::warning(const char *name, const loc_t &loc, bool is_error,
@@ -157,7 +230,7 @@ void Msg::warning(const char *name, const loc_t &loc, bool is_error,
     warning_start(loc, is_error);
     va_list args;
     va_start(args, fmt);
-    vfprintf(stderr, fmt, args);
+    vdiag(fmt, args);
     va_end(args);
     warning_end(name, is_error);
 }

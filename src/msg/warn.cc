@@ -112,12 +112,12 @@ void Warn::nondeterministic_tags(const loc_t &loc, const std::string &cond,
     if (!start(NONDETERMINISTIC_TAGS, e)) return;
     msg.warning_start(loc, e);
     if (tagname != nullptr) {
-        fprintf(stderr, "tag '%s'", tagname->c_str());
+        diag_printf("tag '%s'", tagname->c_str());
     } else {
-        fprintf(stderr, "trailing context");
+        diag_printf("trailing context");
     }
     const char *suffix = degree == 2 ? "nd" : degree == 3 ? "rd" : "th";
-    fprintf(stderr, " %shas %u%s degree of nondeterminism",
+    diag_printf(" %shas %u%s degree of nondeterminism",
         incond(cond).c_str(), static_cast<uint32_t>(degree), suffix);
     msg.warning_end(names[NONDETERMINISTIC_TAGS], e);
 }
@@ -137,15 +137,15 @@ void Warn::unreachable_rule(const std::string &cond, const loc_t &loc,
     bool e;
     if (!start(UNREACHABLE_RULES, e)) return;
     msg.warning_start(loc, e);
-    fprintf(stderr, "unreachable rule %s", incond(cond).c_str());
+    diag_printf("unreachable rule %s", incond(cond).c_str());
     if (!shadow.empty()) {
         const char *plural = shadow.size() == 1 ? "" : "s";
         std::set<uint32_t>::const_iterator i = shadow.begin();
-        fprintf(stderr, "(shadowed by rule%s at line%s %u", plural, plural, *i);
+        diag_printf("(shadowed by rule%s at line%s %u", plural, plural, *i);
         for (++i; i != shadow.end(); ++i) {
-            fprintf(stderr, ", %u", *i);
+            diag_printf(", %u", *i);
         }
-        fprintf(stderr, ")");
+        diag_printf(")");
     }
     msg.warning_end(names[UNREACHABLE_RULES], e);
 }

@@ -290,33 +290,41 @@ nfa_t::nfa_t(const RESpec &respec)
 {
     const uint64_t estimate = estimate_size(respec.res);
     if (estimate > MAX_STATES) {
-        error("regular expression is too large: its NFA would need more than "
-              "%" PRIu64 " states", MAX_STATES);
-        exit(1);
+        error(fault_t::TOO_LARGE, "regular expression is too large: its NFA "
+              "would need more than %" PRIu64 " states", MAX_STATES);
+        fail_compile(fault_t::TOO_LARGE);
     }
     max_size = static_cast<size_t>(estimate);
     states = new (std::nothrow) nfa_state_t[max_size];
     if (!states) {
-        error("out of memory: cannot allocate an NFA of %zu states", max_size);
-        exit(1);
+        error(fault_t::OUT_OF_MEMORY,
+              "out of memory: cannot allocate an NFA of %zu states", max_size);
+        fail_compile(fault_t::OUT_OF_MEMORY);
     }
 
-    builder_t b = {*this, tags, respec.opts->posix_semantics, 0};
-    for (size_t i = 0; i < respec.res.size(); ++i) {
-        b.rule = i;
-        nfa_state_t *fin = b.make();
-        fin->make_fin(i);
-        nfa_state_t *entry = re_to_nfa(b, respec.res[i], fin);
-        if (root) {
-            nfa_state_t *a = b.make();
-            a->make_alt(i, root, entry);
-            root = a;
-        } else {
-            root = entry;
+    // A failed allocation in the construction ends the compile by throwing;
+    // the state array goes with it.
+    try {
+        builder_t b = {*this, tags, respec.opts->posix_semantics, 0};
+        for (size_t i = 0; i < respec.res.size(); ++i) {
+            b.rule = i;
+            nfa_state_t *fin = b.make();
+            fin->make_fin(i);
+            nfa_state_t *entry = re_to_nfa(b, respec.res[i], fin);
+            if (root) {
+                nfa_state_t *a = b.make();
+                a->make_alt(i, root, entry);
+                root = a;
+            } else {
+                root = entry;
+            }
         }
-    }
 
-    if (root) stats(*this);
+        if (root) stats(*this);
+    } catch (...) {
+        delete[] states;
+        throw;
+    }
 }
 
 nfa_t::~nfa_t()

@@ -96,7 +96,7 @@ void Opt::reset_group_startlabel()
 [[noreturn]] static void fail(const char *message)
 {
     error("%s", message);
-    exit(1);
+    fail_compile();
 }
 
 void Opt::fix_global_and_defaults()

@@ -1,8 +1,10 @@
 #include "src/parse/ast.h"
 
+#include <memory>
+
 namespace tarvo {
 
-free_list<AST*> AST::flist;
+thread_local free_list<AST*> AST::flist;
 
 AST::AST(const loc_t &l, type_t t): type(t), loc(l) {
     // The payload is filled by the constructor function; start from a
@@ -27,16 +29,21 @@ const AST *ast_nil(const loc_t &loc) {
     return new AST(loc, AST::NIL);
 }
 
+// The constructors that take ownership hold the payload until the node
+// exists, so a failed allocation of the node releases it.
+
 const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase) {
+    std::unique_ptr<std::vector<ASTChar>> owned(chars);
     AST *a = new AST(loc, AST::STR);
-    a->str.chars = chars;
+    a->str.chars = owned.release();
     a->str.icase = icase;
     return a;
 }
 
 const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated) {
+    std::unique_ptr<std::vector<ASTRange>> owned(ranges);
     AST *a = new AST(loc, AST::CLS);
-    a->cls.ranges = ranges;
+    a->cls.ranges = owned.release();
     a->cls.negated = negated;
     return a;
 }
@@ -83,8 +90,9 @@ const AST *ast_diff(const AST *ast1, const AST *ast2) {
 }
 
 const AST *ast_tag(const loc_t &loc, const std::string *name, bool history) {
+    std::unique_ptr<const std::string> owned(name);
     AST *a = new AST(loc, AST::TAG);
-    a->tag.name = name;
+    a->tag.name = owned.release();
     a->tag.history = history;
     return a;
 }

@@ -33,17 +33,18 @@ struct ASTRange {
 // parser of this library, which only produces NIL, STR, CLS, DOT, ALT, CAT,
 // ITER and CAP.
 //
-// Ownership: every node is registered on `AST::flist` when it is made and is
-// deleted only by clearing that list. A node owns the character vector of
-// STR, the range vector of CLS, the name of TAG and the name copy of REF;
-// it never owns its subtrees, so a subtree may be shared and is never
-// deleted through its parent.
+// Ownership: every node is registered on `AST::flist` of the thread that
+// makes it and is deleted only by clearing that list. A node owns the
+// character vector of STR, the range vector of CLS, the name of TAG and the
+// name copy of REF; it never owns its subtrees, so a subtree may be shared
+// and is never deleted through its parent.
 struct AST {
     // Upper bound of an unbounded repetition ('a*', 'a+', 'a{n,}').
     static constexpr uint32_t MANY = 0xFFFFFFFFu;
 
-    // Every node ever made and not yet deleted.
-    static free_list<AST*> flist;
+    // Every node made on this thread and not yet deleted. Each thread has
+    // its own list, so compilations on different threads never share one.
+    static thread_local free_list<AST*> flist;
 
     enum type_t : uint32_t {
         NIL = 0,      // the empty string

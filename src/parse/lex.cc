@@ -33,8 +33,8 @@ static bool is_hex_digit(char c) {
 }
 
 // A one-byte string node.
-static int literal(uint8_t byte) {
-    yylval.ast = ast_str(NOWHERE, new std::vector<ASTChar>(1, ASTChar{byte, NOWHERE}), false);
+static int literal(uint8_t byte, lex_value_t &value) {
+    value.ast = ast_str(NOWHERE, new std::vector<ASTChar>(1, ASTChar{byte, NOWHERE}), false);
     return REGEXP;
 }
 
@@ -42,7 +42,7 @@ static int literal(uint8_t byte) {
 // "m}", "m,}" or "m,n}" with decimal m and n, consumes them and returns
 // COUNT (or ERROR on overflow). Otherwise leaves `cur` alone and returns 0:
 // the '{' is then an ordinary byte.
-static int lex_count(const char *&cur) {
+static int lex_count(const char *&cur, lex_value_t &value) {
     const char *p = cur;
     const char *min_begin = p, *min_end, *max_begin = nullptr, *max_end = nullptr;
 
@@ -68,11 +68,11 @@ static int lex_count(const char *&cur) {
     uint32_t min = 0, max = AST::MANY;
     if (!s_to_u32_unsafe(min_begin, min_end, min)
             || (max_begin && !s_to_u32_unsafe(max_begin, max_end, max))) {
-        error("repetition count overflow");
+        note_error("repetition count overflow");
         return ERROR;
     }
-    yylval.bounds.min = min;
-    yylval.bounds.max = max;
+    value.bounds.min = min;
+    value.bounds.max = max;
     return COUNT;
 }
 
@@ -89,15 +89,15 @@ static bool lex_cls_chr(const char *&cur, uint32_t &c) {
         switch (cur[1]) {
         case '.':
             cur += 2;
-            error("collating characters not supported");
+            note_error("collating characters not supported");
             return true;
         case ':':
             cur += 2;
-            error("character classes not supported");
+            note_error("character classes not supported");
             return true;
         case '=':
             cur += 2;
-            error("equivalence classes not supported");
+            note_error("equivalence classes not supported");
             return true;
         default:
             ++cur;
@@ -140,7 +140,7 @@ static bool lex_cls_chr(const char *&cur, uint32_t &c) {
 // Bracket expression. `cur` is just past the '['. The first member is read
 // before any test for ']', so a ']' right after '[' or '[^' is a member and
 // the class is never empty.
-static int lex_cls(const char *&cur) {
+static int lex_cls(const char *&cur, lex_value_t &value) {
     bool negated = false;
     if (*cur == '^') {
         negated = true;
@@ -161,7 +161,7 @@ static int lex_cls(const char *&cur) {
         ranges->push_back(ASTRange{lo, hi, NOWHERE});
         if (*cur == ']') {
             ++cur;
-            yylval.ast = ast_cls(NOWHERE, ranges.release(), negated);
+            value.ast = ast_cls(NOWHERE, ranges.release(), negated);
             return REGEXP;
         }
     }
@@ -169,18 +169,18 @@ static int lex_cls(const char *&cur) {
     // The pattern's only NUL is its terminator; if the failed read stepped
     // over it, the rest of the pattern is empty (and `cur` is past the end).
     const char *rest = cur[-1] == '\0' ? "" : cur;
-    error("syntax error: %s\n", rest);
+    note_error("syntax error: %s\n", rest);
     return ERROR;
 }
 
-int lex(const char *&cur) {
+int lex(const char *&cur, lex_value_t &value) {
     const char c = *cur++;
     switch (c) {
     case '\0':
         return 0;
     case '^':
     case '$':
-        error("anchors are not supported");
+        note_error("anchors are not supported");
         return ERROR;
     case '(':
     case ')':
@@ -190,17 +190,17 @@ int lex(const char *&cur) {
     case '|':
         return c;
     case '.':
-        yylval.ast = ast_dot(NOWHERE);
+        value.ast = ast_dot(NOWHERE);
         return REGEXP;
     case '[':
-        return lex_cls(cur);
+        return lex_cls(cur, value);
     case '{': {
-        const int token = lex_count(cur);
+        const int token = lex_count(cur, value);
         if (token != 0) return token;
-        return literal('{');
+        return literal('{', value);
     }
     default:
-        return literal(static_cast<uint8_t>(c));
+        return literal(static_cast<uint8_t>(c), value);
     }
 }
 

@@ -25,18 +25,16 @@ union lex_value_t {
     } bounds;          // COUNT
 };
 
-// The parser's token value, written by `lex`.
-extern lex_value_t yylval;
-
 // Reads the next token of a NUL-terminated pattern, advances `cur` past it,
-// stores its value in `yylval` and returns its code.
+// stores its value in `value` and returns its code. Keeps no state of its
+// own, so parses on different threads do not meet here.
 //
 // Literal bytes, '.' and bracket expressions come out as REGEXP with a leaf
 // node (on AST::flist) built here. A lexical error prints its message through
-// `error` and yields ERROR, which no grammar rule accepts. After the end
+// `note_error` and yields ERROR, which no grammar rule accepts. After the end
 // token the cursor is past the terminating NUL and must not be passed to
 // `lex` again.
-int lex(const char *&cur);
+int lex(const char *&cur, lex_value_t &value);
 
 } // namespace tarvo
 

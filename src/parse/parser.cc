@@ -56,7 +56,7 @@
 #define YYSKELETON_NAME "yacc.c"
 
 /* Pure parsers.  */
-#define YYPURE 0
+#define YYPURE 2
 
 /* Push parsers.  */
 #define YYPUSH 0
@@ -77,8 +77,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <memory>
+#include <new>
 
 #include "src/msg/location.h"
+#include "src/msg/msg.h"
 #include "src/parse/ast.h"
 #include "src/parse/lex.h"
 #include "src/parse/parse.h"
@@ -92,16 +95,66 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
+// The stacks grow through grow_stacks below, into buffers that the parse
+// state owns. The skeleton's own exhaustion label is then never jumped to.
+#define yyoverflow(msg, ss, ssize, vs, vsize, stacksize) \
+    grow_stacks(ps, msg, ss, ssize, vs, vsize, stacksize)
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wunused-label"
+#endif
+
 namespace tarvo {
 
-// The root of the last successful parse.
-static const AST *regexp;
+// Everything one parse needs besides the generated parser's locals.
+struct parse_state_t {
+    const char *cur;            // the lexer's cursor
+    const char *const pattern;  // the whole pattern, for the error message
+    const AST *result;          // the root, once the parse has accepted
+    // The stacks once they have outgrown the parser's initial arrays.
+    std::unique_ptr<unsigned char[]> states;
+    std::unique_ptr<unsigned char[]> values;
+};
 
-// The whole pattern, for the error message (the parser sees only the cursor).
-static const char *whole_pattern;
+// Prints "<message> (on RE <pattern>)" without a newline and ends the
+// compile: the parser has no error recovery.
+[[noreturn]] static void stop(parse_state_t &ps, const char *msg, fault_t fault)
+{
+    diag_printf("%s (on RE %s)", msg, ps.pattern);
+    fail_compile(fault);
+}
 
-static int yylex(const char *&cur);
-static void yyerror(const char *&cur, const char *msg);
+// Doubles both stacks up to YYMAXDEPTH entries, keeping their `*ssize` and
+// `*vsize` bytes in use; at the limit, or when the memory is not there, the
+// parse stops with `msg` ("memory exhausted"). Both element types are plain
+// data, so the entries move by copying bytes.
+template<typename state_t, typename value_t, typename size_type>
+static void grow_stacks(parse_state_t &ps, const char *msg,
+                        state_t **ss, size_t ssize, value_t **vs, size_t vsize,
+                        size_type *stacksize)
+{
+    if (*stacksize >= YYMAXDEPTH) stop(ps, msg, fault_t::TOO_LARGE);
+    size_type n = *stacksize * 2;
+    if (n > YYMAXDEPTH) n = YYMAXDEPTH;
+    const size_t count = static_cast<size_t>(n);
+
+    unsigned char *states = new (std::nothrow) unsigned char[count * sizeof(state_t)];
+    unsigned char *values = new (std::nothrow) unsigned char[count * sizeof(value_t)];
+    if (!states || !values) {
+        delete[] states;
+        delete[] values;
+        stop(ps, msg, fault_t::OUT_OF_MEMORY);
+    }
+    memcpy(states, *ss, ssize);
+    memcpy(values, *vs, vsize);
+    ps.states.reset(states);
+    ps.values.reset(values);
+    *ss = reinterpret_cast<state_t *>(states);
+    *vs = reinterpret_cast<value_t *>(values);
+    *stacksize = n;
+}
+
+static int yylex(lex_value_t *value, parse_state_t &ps);
+static void yyerror(parse_state_t &ps, const char *msg);
 
 
 # ifndef YY_CAST
@@ -158,10 +211,9 @@ typedef lex_value_t YYSTYPE;
 #endif
 
 
-extern YYSTYPE yylval;
 
 
-int yyparse (const char *&cur);
+int yyparse (parse_state_t &ps);
 
 
 
@@ -571,10 +623,10 @@ static const yytype_int8 yytranslate[] =
 
 #if YYDEBUG
 /* YYRLINE[YYN] -- Source line where rule number YYN was defined.  */
-static const yytype_int8 yyrline[] =
+static const yytype_uint8 yyrline[] =
 {
-       0,    77,    77,    81,    82,    86,    87,    91,    92,    93,
-      94,    95,    99,   100,   101
+       0,   137,   137,   141,   142,   146,   147,   151,   152,   153,
+     154,   155,   159,   160,   161
 };
 #endif
 
@@ -704,7 +756,7 @@ enum { YYENOMEM = -2 };
       }                                                           \
     else                                                          \
       {                                                           \
-        yyerror (cur, YY_("syntax error: cannot back up")); \
+        yyerror (ps, YY_("syntax error: cannot back up")); \
         YYERROR;                                                  \
       }                                                           \
   while (0)
@@ -737,7 +789,7 @@ do {                                                                      \
     {                                                                     \
       YYFPRINTF (stderr, "%s ", Title);                                   \
       yy_symbol_print (stderr,                                            \
-                  Kind, Value, cur); \
+                  Kind, Value, ps); \
       YYFPRINTF (stderr, "\n");                                           \
     }                                                                     \
 } while (0)
@@ -749,11 +801,11 @@ do {                                                                      \
 
 static void
 yy_symbol_value_print (FILE *yyo,
-                       yysymbol_kind_t yykind, YYSTYPE const * const yyvaluep, const char *&cur)
+                       yysymbol_kind_t yykind, YYSTYPE const * const yyvaluep, parse_state_t &ps)
 {
   FILE *yyoutput = yyo;
   YY_USE (yyoutput);
-  YY_USE (cur);
+  YY_USE (ps);
   if (!yyvaluep)
     return;
   YY_IGNORE_MAYBE_UNINITIALIZED_BEGIN
@@ -768,12 +820,12 @@ yy_symbol_value_print (FILE *yyo,
 
 static void
 yy_symbol_print (FILE *yyo,
-                 yysymbol_kind_t yykind, YYSTYPE const * const yyvaluep, const char *&cur)
+                 yysymbol_kind_t yykind, YYSTYPE const * const yyvaluep, parse_state_t &ps)
 {
   YYFPRINTF (yyo, "%s %s (",
              yykind < YYNTOKENS ? "token" : "nterm", yysymbol_name (yykind));
 
-  yy_symbol_value_print (yyo, yykind, yyvaluep, cur);
+  yy_symbol_value_print (yyo, yykind, yyvaluep, ps);
   YYFPRINTF (yyo, ")");
 }
 
@@ -807,7 +859,7 @@ do {                                                            \
 
 static void
 yy_reduce_print (yy_state_t *yyssp, YYSTYPE *yyvsp,
-                 int yyrule, const char *&cur)
+                 int yyrule, parse_state_t &ps)
 {
   int yylno = yyrline[yyrule];
   int yynrhs = yyr2[yyrule];
@@ -820,7 +872,7 @@ yy_reduce_print (yy_state_t *yyssp, YYSTYPE *yyvsp,
       YYFPRINTF (stderr, "   $%d = ", yyi + 1);
       yy_symbol_print (stderr,
                        YY_ACCESSING_SYMBOL (+yyssp[yyi + 1 - yynrhs]),
-                       &yyvsp[(yyi + 1) - (yynrhs)], cur);
+                       &yyvsp[(yyi + 1) - (yynrhs)], ps);
       YYFPRINTF (stderr, "\n");
     }
 }
@@ -828,7 +880,7 @@ yy_reduce_print (yy_state_t *yyssp, YYSTYPE *yyvsp,
 # define YY_REDUCE_PRINT(Rule)          \
 do {                                    \
   if (yydebug)                          \
-    yy_reduce_print (yyssp, yyvsp, Rule, cur); \
+    yy_reduce_print (yyssp, yyvsp, Rule, ps); \
 } while (0)
 
 /* Nonzero means print parse trace.  It is left uninitialized so that
@@ -869,10 +921,10 @@ int yydebug;
 
 static void
 yydestruct (const char *yymsg,
-            yysymbol_kind_t yykind, YYSTYPE *yyvaluep, const char *&cur)
+            yysymbol_kind_t yykind, YYSTYPE *yyvaluep, parse_state_t &ps)
 {
   YY_USE (yyvaluep);
-  YY_USE (cur);
+  YY_USE (ps);
   if (!yymsg)
     yymsg = "Deleting";
   YY_SYMBOL_PRINT (yymsg, yykind, yyvaluep, yylocationp);
@@ -883,13 +935,6 @@ yydestruct (const char *yymsg,
 }
 
 
-/* Lookahead token kind.  */
-int yychar;
-
-/* The semantic value of the lookahead symbol.  */
-YYSTYPE yylval;
-/* Number of syntax errors so far.  */
-int yynerrs;
 
 
 
@@ -899,8 +944,21 @@ int yynerrs;
 `----------*/
 
 int
-yyparse (const char *&cur)
+yyparse (parse_state_t &ps)
 {
+/* Lookahead token kind.  */
+int yychar;
+
+
+/* The semantic value of the lookahead symbol.  */
+/* Default value used for initialization, for pacifying older GCCs
+   or non-GCC compilers.  */
+YY_INITIAL_VALUE (static YYSTYPE yyval_default;)
+YYSTYPE yylval YY_INITIAL_VALUE (= yyval_default);
+
+    /* Number of syntax errors so far.  */
+    int yynerrs = 0;
+
     yy_state_fast_t yystate = 0;
     /* Number of tokens to shift before error messages enabled.  */
     int yyerrstatus = 0;
@@ -1053,7 +1111,7 @@ yybackup:
   if (yychar == TOK_YYEMPTY)
     {
       YYDPRINTF ((stderr, "Reading a token\n"));
-      yychar = yylex (cur);
+      yychar = yylex (&yylval, ps);
     }
 
   if (yychar <= TOK_YYEOF)
@@ -1141,7 +1199,7 @@ yyreduce:
   switch (yyn)
     {
   case 2: /* regexp: expr  */
-           { regexp = (yyvsp[0].ast); }
+           { ps.result = (yyvsp[0].ast); }
     break;
 
   case 4: /* expr: expr '|' term  */
@@ -1223,7 +1281,7 @@ yyerrlab:
   if (!yyerrstatus)
     {
       ++yynerrs;
-      yyerror (cur, YY_("syntax error"));
+      yyerror (ps, YY_("syntax error"));
     }
 
   if (yyerrstatus == 3)
@@ -1240,7 +1298,7 @@ yyerrlab:
       else
         {
           yydestruct ("Error: discarding",
-                      yytoken, &yylval, cur);
+                      yytoken, &yylval, ps);
           yychar = TOK_YYEMPTY;
         }
     }
@@ -1296,7 +1354,7 @@ yyerrlab1:
 
 
       yydestruct ("Error: popping",
-                  YY_ACCESSING_SYMBOL (yystate), yyvsp, cur);
+                  YY_ACCESSING_SYMBOL (yystate), yyvsp, ps);
       YYPOPSTACK (1);
       yystate = *yyssp;
       YY_STACK_PRINT (yyss, yyssp);
@@ -1334,7 +1392,7 @@ yyabortlab:
 | yyexhaustedlab -- YYNOMEM (memory exhaustion) comes here.  |
 `-----------------------------------------------------------*/
 yyexhaustedlab:
-  yyerror (cur, YY_("memory exhausted"));
+  yyerror (ps, YY_("memory exhausted"));
   yyresult = 2;
   goto yyreturnlab;
 
@@ -1349,7 +1407,7 @@ yyreturnlab:
          user semantic actions for why this is necessary.  */
       yytoken = YYTRANSLATE (yychar);
       yydestruct ("Cleanup: discarding lookahead",
-                  yytoken, &yylval, cur);
+                  yytoken, &yylval, ps);
     }
   /* Do not reclaim the symbols of the rule whose action triggered
      this YYABORT or YYACCEPT.  */
@@ -1358,7 +1416,7 @@ yyreturnlab:
   while (yyssp != yyss)
     {
       yydestruct ("Cleanup: popping",
-                  YY_ACCESSING_SYMBOL (+*yyssp), yyvsp, cur);
+                  YY_ACCESSING_SYMBOL (+*yyssp), yyvsp, ps);
       YYPOPSTACK (1);
     }
 #ifndef yyoverflow
@@ -1375,23 +1433,18 @@ static_assert(int(TOK_COUNT) == COUNT && int(TOK_ERROR) == ERROR
     && int(TOK_REGEXP) == REGEXP,
     "the lexer and the grammar disagree on token codes");
 
-static int yylex(const char *&cur) {
-    return lex(cur);
+static int yylex(lex_value_t *value, parse_state_t &ps) {
+    return lex(ps.cur, *value);
 }
 
-// Prints "<message> (on RE <pattern>)" without a newline and ends the
-// process: the parser has no error recovery.
-static void yyerror(const char *&, const char *msg) {
-    fprintf(stderr, "%s (on RE %s)", msg, whole_pattern);
-    exit(1);
+static void yyerror(parse_state_t &ps, const char *msg) {
+    stop(ps, msg, fault_t::BAD_PATTERN);
 }
 
 const AST *parse(const char *pattern) {
-    const char *cur = pattern;
-    whole_pattern = pattern;
-    regexp = nullptr;
-    yyparse(cur);
-    return regexp;
+    parse_state_t ps = {pattern, pattern, nullptr, nullptr, nullptr};
+    yyparse(ps);
+    return ps.result;
 }
 
 } // namespace tarvo

@@ -44,7 +44,7 @@ namespace {
 // Largest tag index an RE node can hold (31 bits).
 constexpr size_t MAX_TAGS = size_t(1) << 31;
 
-[[noreturn]] void fail() { exit(1); }
+[[noreturn]] void fail() { fail_compile(); }
 
 // State of the lowering of one compilation.
 struct lower_t {
@@ -508,34 +508,43 @@ RESpec::RESpec(const std::vector<ASTRule> &ast, const opt_t *opts, Msg &msg,
     , opts(opts)
     , msg(msg)
 {
-    lower_t ctx(*this);
-    for (size_t i = 0; i < ast.size(); ++i) {
-        const size_t ltag = tags.size();
-        size_t ncap = 0;
-        res.push_back(ast_to_re(ctx, ast[i].ast, ncap, 0));
+    // The three tables go to the NFA only once the lowering succeeds; an
+    // error that ends the compile by throwing releases them here.
+    try {
+        lower_t ctx(*this);
+        for (size_t i = 0; i < ast.size(); ++i) {
+            const size_t ltag = tags.size();
+            size_t ncap = 0;
+            res.push_back(ast_to_re(ctx, ast[i].ast, ncap, 0));
 
-        Rule &rule = rules[i];
-        rule.semact = ast[i].semact;
-        rule.ltag = ltag;
-        rule.htag = tags.size();
-        rule.ncap = ncap;
-        rule.ttag = rule.htag;
-        for (size_t t = rule.ltag; t < rule.htag; ++t) {
-            if (trailing(tags[t])) {
-                rule.ttag = t;
-                break;
+            Rule &rule = rules[i];
+            rule.semact = ast[i].semact;
+            rule.ltag = ltag;
+            rule.htag = tags.size();
+            rule.ncap = ncap;
+            rule.ttag = rule.htag;
+            for (size_t t = rule.ltag; t < rule.htag; ++t) {
+                if (trailing(tags[t])) {
+                    rule.ttag = t;
+                    break;
+                }
+            }
+
+            std::set<std::string> names;
+            for (size_t t = rule.ltag; t < rule.htag; ++t) {
+                const std::string *name = tags[t].name;
+                if (name && !names.insert(*name).second) {
+                    msg.error(rule.semact->loc,
+                        "tag '%s' is used multiple times in the same rule", name->c_str());
+                    fail();
+                }
             }
         }
-
-        std::set<std::string> names;
-        for (size_t t = rule.ltag; t < rule.htag; ++t) {
-            const std::string *name = tags[t].name;
-            if (name && !names.insert(*name).second) {
-                msg.error(rule.semact->loc,
-                    "tag '%s' is used multiple times in the same rule", name->c_str());
-                fail();
-            }
-        }
+    } catch (...) {
+        delete &charset;
+        delete &tags;
+        delete &rules;
+        throw;
     }
 }
 

@@ -2,6 +2,6 @@
 
 namespace tarvo {
 
-free_list<SemAct*> SemAct::flist;
+thread_local free_list<SemAct*> SemAct::flist;
 
 } // namespace tarvo

@@ -16,10 +16,11 @@ namespace tarvo {
 // empty; a generator front end fills them.
 //
 // Ownership: like syntax-tree nodes, every action registers itself on
-// SemAct::flist when made and is deleted only by clearing that list (at the
-// latest when the process exits).
+// SemAct::flist of the thread that makes it and is deleted by clearing that
+// list (at the latest when the thread exits), unless an owner takes it over
+// with `release`, as a compiled record does with its rule's action.
 struct SemAct {
-    static free_list<SemAct*> flist;
+    static thread_local free_list<SemAct*> flist;
 
     const loc_t loc;
     const bool autogen;       // made up by the library, not written by a user

@@ -12,7 +12,9 @@ namespace tarvo {
 // Objects whose lifetime is bound to a whole compilation rather than to one
 // owner (syntax-tree nodes, semantic actions) register themselves here when
 // they are constructed and unregister in their destructor. `clear` deletes
-// every member at once; the list's own destructor does the same at exit.
+// every member at once; the list's own destructor does the same at exit
+// (at thread exit for a thread_local list). A list is not synchronised: it
+// belongs to one thread.
 //
 // Invariant: while `clear` runs, `clearing()` is true and `erase` does
 // nothing, so a member's destructor may call `erase` on itself without
@@ -34,6 +36,12 @@ public:
 
     // Called from a member's destructor; ignored while the list is clearing.
     void erase(T p) {
+        if (!in_clear) members.erase(p);
+    }
+
+    // Hands a member over to another owner: the list forgets it without
+    // deleting it. Its destructor's `erase` then finds nothing to do.
+    void release(T p) {
         if (!in_clear) members.erase(p);
     }
 

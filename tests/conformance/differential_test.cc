@@ -50,6 +50,24 @@ const std::vector<int> IMPLEMENTED_LEFTMOST_FLAGS = {
     flag::LEFTMOST | flag::REGLESS | flag::SUBHIST,
 };
 
+// The checker asks regparse for histories under the DFA flag sets only; every
+// NFA flag set answers it too, with the same histories.
+const std::vector<int> NFA_HISTORY_POSIX_FLAGS = {
+    flag::NFA | flag::SUBHIST,
+    flag::NFA | flag::GTOP | flag::SUBHIST,
+    flag::NFA | flag::KUKLEWICZ | flag::SUBHIST,
+    flag::NFA | flag::KUKLEWICZ | flag::GTOP | flag::SUBHIST,
+    flag::NFA | flag::TRIE | flag::SUBHIST,
+    flag::NFA | flag::TRIE | flag::GTOP | flag::SUBHIST,
+    flag::NFA | flag::NAIVEPREC | flag::SUBHIST,
+    flag::NFA | flag::BACKWARD | flag::SUBHIST,
+    flag::NFA | flag::BACKWARD | flag::GTOP | flag::SUBHIST,
+};
+const std::vector<int> NFA_HISTORY_LEFTMOST_FLAGS = {
+    flag::NFA | flag::LEFTMOST | flag::SUBHIST,
+    flag::NFA | flag::LEFTMOST | flag::TRIE | flag::SUBHIST,
+};
+
 // Whether regtstring answers the tagged-string cases.
 const bool TSTRING_IMPLEMENTED = true;
 
@@ -103,6 +121,21 @@ TEST(Conformance, PosixTable)
 TEST(Conformance, LeftmostTable)
 {
     run_table(IMPLEMENTED_LEFTMOST_FLAGS, LEFTMOST_CASES, NLEFTMOST_CASES);
+}
+
+// The cases that run with REG_NFA alone give the last value of each group,
+// not its history (their histories are checked through the DFA-only
+// variant of the same expression), so these runs skip them.
+TEST(Conformance, HistoriesUnderNfaFlagSets)
+{
+    std::vector<conf_case_t> posix, leftmost;
+    for (size_t i = 0; i < NPOSIX_CASES; ++i) {
+        const case_cond_t c = POSIX_CASES[i].cond;
+        if (c != NFA_PLAIN && c != NFA_PLAIN_NOT_BACKWARD_GOR1) posix.push_back(POSIX_CASES[i]);
+    }
+    EXPECT_EQ(posix.size() + 4, NPOSIX_CASES);
+    run_table(NFA_HISTORY_POSIX_FLAGS, posix.data(), posix.size());
+    run_table(NFA_HISTORY_LEFTMOST_FLAGS, LEFTMOST_CASES, NLEFTMOST_CASES);
 }
 
 TEST(Conformance, TaggedStrings)

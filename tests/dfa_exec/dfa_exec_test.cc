@@ -6,11 +6,13 @@
 // histories and tagged strings.
 
 #include <stdint.h>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "selfcheck/conformance_check/cases.h"
 #include "tests/dfa_exec/hist_api.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
@@ -263,7 +265,9 @@ TEST(DfaExec, ReleasingOneRecordKeepsOthersUsable)
 
 TEST(DfaExec, RegparseLeavesRegexecIntact)
 {
-    for (int flags : {SUBHIST, REGLESS | SUBHIST, LEFTMOST | SUBHIST, LEFTMOST | REGLESS | SUBHIST}) {
+    for (int flags : {SUBHIST, REGLESS | SUBHIST, LEFTMOST | SUBHIST, LEFTMOST | REGLESS | SUBHIST,
+                      STADFA | SUBHIST, NFA | SUBHIST, NFA | KUKLEWICZ | SUBHIST, NFA | TRIE | SUBHIST,
+                      NFA | BACKWARD | SUBHIST, NFA | LEFTMOST | SUBHIST, NFA | LEFTMOST | TRIE | SUBHIST}) {
         SCOPED_TRACE(flags);
         int64_t m[6];
         ASSERT_EQ(parse_then_exec("((a)|(b))*", flags, "aba", 3, m), 0);
@@ -283,12 +287,111 @@ TEST(DfaExec, RegparseSlotsBeyondTheExpressionAreEmptyPairs)
     free_null_history();
 }
 
-TEST(DfaExec, NfaRecordsHaveNoHistories)
+// Every supported flag row of each policy. regparse and regtstring answer
+// under each, whether or not the record was made for them.
+const int POSIX_ROWS[] = {
+    0, STADFA, REGLESS, NFA, NFA | GTOP, NFA | KUKLEWICZ, NFA | KUKLEWICZ | GTOP, NFA | TRIE,
+    NFA | TRIE | GTOP, NFA | NAIVEPREC, NFA | BACKWARD, NFA | BACKWARD | GTOP,
+};
+const int LEFTMOST_ROWS[] = {LEFTMOST, LEFTMOST | STADFA, LEFTMOST | REGLESS, NFA | LEFTMOST,
+                             NFA | LEFTMOST | TRIE};
+const int QUERY_FLAGS[] = {0, SUBHIST, TSTRING, SUBHIST | TSTRING};
+
+// Groups inside a part of the expression that the match skips, where that
+// part also holds a group repeated zero times: each group that never took
+// part is one absent pair, under every row.
+const row_t SKIPPED_GROUP_ROWS[] = {
+    {"((a){0}b)*", "", "(0,0),(?,?),(?,?)", "(0,0),(?,?),(?,?)"},
+    {"((()){0}(a))*", "", "(0,0),(?,?),(?,?),(?,?),(?,?)", "(0,0),(?,?),(?,?),(?,?),(?,?)"},
+};
+
+// regparse under every row of each policy, on the telling rows, the rows
+// above (histories from the tables' texts) and the edge rows (histories
+// from the reference); the last pair of every slot is what the row's
+// regexec reports, and under POSIX regtstring gives the reference's tagged
+// string.
+TEST(DfaExec, HistoriesUnderEveryFlagRow)
 {
-    histories_t h;
-    EXPECT_FALSE(parse_histories("(a)*", NFA | SUBHIST, "aa", 2, h));
-    std::string ts;
-    EXPECT_FALSE(tagged_string("(a)*", NFA | LEFTMOST | TSTRING, "aa", ts));
+    struct expect_t { std::string re, subject, history, tstring; bool matched; };
+    for (int leftmost = 0; leftmost < 2; ++leftmost) {
+        const ref::policy_t policy = leftmost ? ref::policy_t::LEFTMOST : ref::policy_t::POSIX;
+        std::vector<expect_t> rows;
+        auto add = [&rows, leftmost](const row_t *t, const row_t *end) {
+            for (; t != end; ++t) {
+                const char *e = leftmost ? t->leftmost : t->posix;
+                rows.push_back(expect_t{t->re, t->subject, e ? e : "", "", e != nullptr});
+            }
+        };
+        add(std::begin(TELLING_ROWS), std::end(TELLING_ROWS));
+        add(std::begin(SKIPPED_GROUP_ROWS), std::end(SKIPPED_GROUP_ROWS));
+        for (const auto &r : EDGE_ROWS) {
+            ref::pattern_t pattern;
+            std::string why;
+            ASSERT_TRUE(ref::compile(r[0], pattern, why)) << r[0] << ": " << why;
+            const ref::result_t m = ref::match(pattern, r[1], policy);
+            rows.push_back(expect_t{r[0], r[1], ref::submatch_text(m), m.tstring, m.matched});
+        }
+        const std::vector<int> flag_rows = leftmost
+            ? std::vector<int>(std::begin(LEFTMOST_ROWS), std::end(LEFTMOST_ROWS))
+            : std::vector<int>(std::begin(POSIX_ROWS), std::end(POSIX_ROWS));
+        for (int row : flag_rows) {
+            for (int query : QUERY_FLAGS) {
+                const int flags = row | query;
+                for (const expect_t &r : rows) {
+                    SCOPED_TRACE(r.re + " on '" + r.subject + "', flags " + std::to_string(flags));
+                    compiled_t *c = compile(r.re.c_str(), flags);
+                    const size_t n = nsub(c);
+                    release(c);
+                    histories_t h;
+                    std::string ts;
+                    if (!r.matched) {
+                        EXPECT_FALSE(parse_histories(r.re.c_str(), flags, r.subject.c_str(), n, h));
+                        EXPECT_FALSE(tagged_string(r.re.c_str(), flags, r.subject.c_str(), ts));
+                        continue;
+                    }
+                    ASSERT_TRUE(parse_histories(r.re.c_str(), flags, r.subject.c_str(), n, h));
+                    EXPECT_EQ(text(h), r.history);
+                    int rc;
+                    EXPECT_EQ(exec_text(r.re.c_str(), flags, r.subject.c_str(), &rc), last_pairs(r.history));
+                    ASSERT_TRUE(tagged_string(r.re.c_str(), flags, r.subject.c_str(), ts));
+                    if (!r.tstring.empty() && !leftmost) {
+                        EXPECT_EQ(ts, r.tstring);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The conformance checker's tagged strings, which it asks of the registerless
+// DFA only, under every POSIX row.
+TEST(DfaExec, CheckerTaggedStringsUnderEveryPosixRow)
+{
+    for (int row : POSIX_ROWS) {
+        for (size_t i = 0; i < tarvo::NTSTRING_CASES; ++i) {
+            const tarvo::tstring_case_t &t = tarvo::TSTRING_CASES[i];
+            SCOPED_TRACE(std::string(t.re) + " on '" + t.subject + "', flags " + std::to_string(row));
+            std::string got;
+            ASSERT_TRUE(tagged_string(t.re, row | TSTRING, t.subject, got));
+            EXPECT_EQ(got, t.expect);
+        }
+    }
+}
+
+// The example of the interface: (a)* on "aa" under the NFA rows.
+TEST(DfaExec, NfaRecordsAnswerQueries)
+{
+    for (int flags : {NFA | SUBHIST, NFA | LEFTMOST | SUBHIST, NFA | TSTRING, NFA | LEFTMOST | TSTRING,
+                      NFA | BACKWARD, NFA | TRIE}) {
+        SCOPED_TRACE(flags);
+        histories_t h;
+        ASSERT_TRUE(parse_histories("(a)*", flags, "aa", 2, h));
+        EXPECT_EQ(text(h), "(0,2),(0,1)(1,2)");
+        std::string ts;
+        ASSERT_TRUE(tagged_string("(a)*", flags, "aa", ts));
+        EXPECT_EQ(ts, "1 3 a 4 3 a 4 2 ");
+        EXPECT_FALSE(parse_histories("(a)*b", flags, "aa", 2, h));
+    }
 }
 
 TEST(DfaExec, TaggedStringsAgreeWithTheReference)
@@ -344,6 +447,56 @@ TEST(DfaExec, LongSubjects)
         const std::pair<int64_t, int64_t> none(-1, -1);
         ASSERT_EQ(h[2][i], b ? none : h[1][i]) << i;
         ASSERT_EQ(h[3][i], b ? h[1][i] : none) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A record made for the queries keeps its lazily built automaton between
+// them and starts it anew once it has grown large; the answers must not
+// depend on what earlier queries built. (a|b)*a(a|b){12} has thousands of
+// DFA states, and long random subjects visit most of them. The match ends
+// 13 bytes after the last 'a' that has 12 bytes after it, under both
+// policies: the loop takes one byte per iteration up to that 'a', and each
+// of the 12 copies of the last group one byte.
+TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
+{
+    std::mt19937 rng(7);
+    std::vector<std::string> subjects;
+    for (int k = 0; k < 6; ++k) {
+        std::string s;
+        for (int i = 0; i < 3000; ++i) s += rng() % 2 ? 'a' : 'b';
+        subjects.push_back(s);
+    }
+    subjects.push_back(subjects[0]);  // after the automaton has been started anew
+    subjects.push_back(std::string(12, 'a'));  // no match
+
+    for (int flags : {SUBHIST | TSTRING, NFA | SUBHIST, NFA | LEFTMOST | SUBHIST, LEFTMOST | SUBHIST}) {
+        SCOPED_TRACE(flags);
+        std::vector<bool> matched;
+        std::vector<histories_t> histories;
+        std::vector<std::string> tstrings;
+        query_all("(a|b)*a(a|b){12}", flags, subjects, 3, matched, histories, tstrings);
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::string &s = subjects[k];
+            const size_t a = s.size() < 13 ? std::string::npos : s.rfind('a', s.size() - 13);
+            ASSERT_EQ(matched[k], a != std::string::npos);
+            if (!matched[k]) continue;
+            const int64_t end = static_cast<int64_t>(a) + 13;
+            ASSERT_EQ(histories[k][0].size(), 1u);
+            EXPECT_EQ(histories[k][0][0], std::make_pair(int64_t(0), end));
+            ASSERT_EQ(histories[k][1].size(), a);
+            for (size_t i = 0; i < a; ++i) {
+                ASSERT_EQ(histories[k][1][i], std::make_pair(int64_t(i), int64_t(i + 1))) << i;
+            }
+            ASSERT_EQ(histories[k][2].size(), 12u);
+            for (int64_t i = 0; i < 12; ++i) {
+                EXPECT_EQ(histories[k][2][i], std::make_pair(end - 12 + i, end - 11 + i)) << i;
+            }
+        }
     }
 }
 

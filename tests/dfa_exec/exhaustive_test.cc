@@ -2,7 +2,7 @@
 // a small world: random patterns of a few operators over {a, b}, each run on
 // every subject of up to four letters, under the tagged DFA and the
 // registerless DFA of both policies; regparse's whole histories and
-// regtstring's tagged strings as well.
+// regtstring's tagged strings under those and the NFA rows as well.
 
 #include <stdint.h>
 #include <random>
@@ -129,6 +129,23 @@ TEST(DfaExhaustive, RegexecAgreesWithTheReference)
     EXPECT_GT(compared, 200000u);
 }
 
+// regparse and regtstring answer on every row; the NFA rows of one kind of
+// simulation context share their answers, so one row of each kind runs.
+const run_t HISTORY_RUNS[] = {
+    {0, ref::policy_t::POSIX},
+    {STADFA, ref::policy_t::POSIX},
+    {REGLESS, ref::policy_t::POSIX},
+    {NFA, ref::policy_t::POSIX},
+    {NFA | KUKLEWICZ, ref::policy_t::POSIX},
+    {NFA | TRIE, ref::policy_t::POSIX},
+    {NFA | BACKWARD, ref::policy_t::POSIX},
+    {LEFTMOST, ref::policy_t::LEFTMOST},
+    {LEFTMOST | STADFA, ref::policy_t::LEFTMOST},
+    {LEFTMOST | REGLESS, ref::policy_t::LEFTMOST},
+    {NFA | LEFTMOST, ref::policy_t::LEFTMOST},
+    {NFA | LEFTMOST | TRIE, ref::policy_t::LEFTMOST},
+};
+
 TEST(DfaExhaustive, HistoriesAndTaggedStringsAgreeWithTheReference)
 {
     std::mt19937 rng(20261214);
@@ -141,7 +158,7 @@ TEST(DfaExhaustive, HistoriesAndTaggedStringsAgreeWithTheReference)
         std::string why;
         if (!ref::compile(re, pattern, why)) continue;
 
-        for (const run_t &run : RUNS) {
+        for (const run_t &run : HISTORY_RUNS) {
             // Whole histories are the same whether the record was made for
             // them or not.
             const int flags = run.flags | (n % 2 ? SUBHIST | TSTRING : 0);
@@ -167,7 +184,7 @@ TEST(DfaExhaustive, HistoriesAndTaggedStringsAgreeWithTheReference)
             }
         }
     }
-    EXPECT_GT(compared, 100000u);
+    EXPECT_GT(compared, 200000u);
 }
 
 } // namespace

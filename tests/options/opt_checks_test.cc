@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "src/msg/msg.h"
 #include "tests/msg/run_child.h"
 
 namespace tarvo {
@@ -199,18 +200,22 @@ const std::vector<check_case_t> &check_cases()
     return cases;
 }
 
+// Builds the options of a case and takes (and drops) their snapshot.
+void take_snapshot(const check_case_t &c)
+{
+    conopt_t con;
+    if (c.con) c.con(con);
+    Opt opt(con);
+    c.set(opt);
+    if (c.fix) opt.fix_global_and_defaults();
+    delete opt.snapshot();
+}
+
 TEST(OptChecksDeathTest, FirstFailedCheckEndsTheProcess)
 {
     for (const check_case_t &c : check_cases()) {
         SCOPED_TRACE(c.what);
-        const child_result_t r = run_child([&c] {
-            conopt_t con;
-            if (c.con) c.con(con);
-            Opt opt(con);
-            c.set(opt);
-            if (c.fix) opt.fix_global_and_defaults();
-            delete opt.snapshot();
-        });
+        const child_result_t r = run_child([&c] { take_snapshot(c); });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.out, "");
         if (c.message == nullptr) {
@@ -219,6 +224,31 @@ TEST(OptChecksDeathTest, FirstFailedCheckEndsTheProcess)
         } else {
             EXPECT_EQ(r.exit_status, 1);
             EXPECT_EQ(r.err, std::string("tarvo: error: ") + c.message + "\n");
+        }
+    }
+}
+
+// The same table inside a diagnostics capture: a failed check records the
+// same bytes and ends the compile by throwing instead of exiting.
+TEST(OptChecks, CapturedCheckThrowsTheSameText)
+{
+    for (const check_case_t &c : check_cases()) {
+        SCOPED_TRACE(c.what);
+        char buf[512];
+        diag_capture_t capture(buf, sizeof(buf));
+        bool thrown = false;
+        try {
+            take_snapshot(c);
+        } catch (const compile_error &e) {
+            thrown = true;
+            EXPECT_EQ(static_cast<int>(e.fault), static_cast<int>(fault_t::BAD_PATTERN));
+        }
+        if (c.message == nullptr) {
+            EXPECT_FALSE(thrown);
+            EXPECT_STREQ(buf, "");
+        } else {
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(std::string(buf), std::string("tarvo: error: ") + c.message + "\n");
         }
     }
 }

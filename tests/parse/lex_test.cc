@@ -50,7 +50,8 @@ std::string lex_all(const char *pattern) {
     const char *cur = pattern;
     for (;;) {
         if (!out.empty()) out += ' ';
-        const int t = lex(cur);
+        lex_value_t yylval;
+        const int t = lex(cur, yylval);
         switch (t) {
         case 0:
             return out + "END";
@@ -196,13 +197,14 @@ TEST(Lex, TokensOfTable) {
 // unsigned value, and every byte but ']' as a one-member class.
 TEST(Lex, EveryByte) {
     const std::string special = "^$()*+?|.[{";
+    lex_value_t yylval;
     for (int b = 1; b < 256; ++b) {
         SCOPED_TRACE("byte " + std::to_string(b));
         const char c = static_cast<char>(b);
         const char lit[] = {c, 0};
         const char *cur = lit;
         if (special.find(c) == std::string::npos) {
-            ASSERT_EQ(lex(cur), REGEXP);
+            ASSERT_EQ(lex(cur, yylval), REGEXP);
             ASSERT_EQ(yylval.ast->type, AST::STR);
             EXPECT_EQ((*yylval.ast->str.chars)[0].chr, static_cast<uint32_t>(b));
             EXPECT_EQ(cur, lit + 1);
@@ -210,7 +212,7 @@ TEST(Lex, EveryByte) {
         if (c == ']' || c == '\\' || c == '^') continue;
         const char cls[] = {'[', c, ']', 0};
         cur = cls;
-        ASSERT_EQ(lex(cur), REGEXP);
+        ASSERT_EQ(lex(cur, yylval), REGEXP);
         ASSERT_EQ(yylval.ast->type, AST::CLS);
         ASSERT_EQ(yylval.ast->cls.ranges->size(), 1u);
         EXPECT_EQ((*yylval.ast->cls.ranges)[0].lower, static_cast<uint32_t>(b));
@@ -223,13 +225,14 @@ TEST(Lex, EveryByte) {
 
 // '\xHH' yields every byte value, in either case of the hex digits.
 TEST(Lex, HexEscapeEveryByte) {
+    lex_value_t yylval;
     for (int b = 0; b < 256; ++b) {
         for (const char *fmt : {"[\\x%02x]", "[\\x%02X]"}) {
             char pattern[16];
             snprintf(pattern, sizeof(pattern), fmt, b);
             SCOPED_TRACE(pattern);
             const char *cur = pattern;
-            ASSERT_EQ(lex(cur), REGEXP);
+            ASSERT_EQ(lex(cur, yylval), REGEXP);
             ASSERT_EQ(yylval.ast->cls.ranges->size(), 1u);
             EXPECT_EQ((*yylval.ast->cls.ranges)[0].lower, static_cast<uint32_t>(b));
             EXPECT_EQ(*cur, '\0');
@@ -263,6 +266,7 @@ TEST(Lex, RandomPatternsTerminate) {
         }
     } silence;
 
+    lex_value_t yylval;
     for (int i = 0; i < 100000; ++i) {
         const size_t len = gen() % 10;
         std::vector<char> pattern(len + 1, '\0');
@@ -273,7 +277,7 @@ TEST(Lex, RandomPatternsTerminate) {
         size_t ntokens = 0;
         int t;
         do {
-            t = lex(cur);
+            t = lex(cur, yylval);
             ++ntokens;
             ASSERT_LE(cur, end + 1) << std::string(pattern.data());
         } while (t != 0 && t != ERROR && ntokens <= len + 1);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "src/msg/msg.h"
 #include "src/parse/ast.h"
+#include "src/re/rule.h"
 #include "src/re/re.h"
 #include "tests/re/re_test_util.h"
 
@@ -114,6 +117,39 @@ TEST(LoweringDeathTest, ErrorsArePrintedExactly)
         c.cfg.filenames = {"x.re"};
         EXPECT_EXIT(lowered_t(c.tree(), c.cfg), testing::ExitedWithCode(1),
             exactly(c.stderr_text));
+    }
+}
+
+// The same table inside a diagnostics capture: the lowering records the
+// same bytes and ends the compile by throwing, and the RESpec releases the
+// tables it had made.
+TEST(Lowering, CapturedErrorsThrowTheSameText)
+{
+    for (error_case_t &c : error_cases()) {
+        SCOPED_TRACE(c.name);
+        c.cfg.filenames = {"x.re"};
+        std::unique_ptr<const opt_t> opts(make_opts(c.cfg));
+        Msg msg;
+        msg.filenames = c.cfg.filenames;
+        RangeMgr rm;
+        std::unique_ptr<SemAct> semact(new SemAct(c.cfg.semact_loc));
+        std::vector<ASTRule> rules;
+        rules.push_back(ASTRule(c.tree(), semact.get()));
+
+        char buf[512];
+        bool thrown = false;
+        {
+            diag_capture_t capture(buf, sizeof(buf));
+            try {
+                RESpec respec(rules, opts.get(), msg, rm);
+            } catch (const compile_error &e) {
+                thrown = true;
+                EXPECT_EQ(static_cast<int>(e.fault), static_cast<int>(fault_t::BAD_PATTERN));
+            }
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(std::string(buf), c.stderr_text);
+        AST::flist.clear();
     }
 }
 
