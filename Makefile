@@ -5,6 +5,7 @@
 #                  UndefinedBehaviorSanitizer (build-asan/), then every test
 #   make install   Release build, installed under PREFIX (default /usr/local)
 #   make bench     Release build of the benchmarks, then run them
+#   make bench-callgrind  instructions per byte of each engine and workload
 #   make tsan      ThreadSanitizer build of the thread stress test, then run it
 #   make fuzz      clang build of the fuzz targets (build-fuzz/), each run for
 #                  FUZZ_SECONDS
@@ -24,8 +25,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initiali
 SANITIZE_CTEST ?= -LE large
 FUZZ_SECONDS ?= 600
 
-.PHONY: all build run test test-build sanitize sanitize-build install bench tsan parser clean \
-        fuzz fuzz-build fuzz-short
+.PHONY: all build run test test-build sanitize sanitize-build install bench bench-build \
+        bench-callgrind tsan parser clean fuzz fuzz-build fuzz-short
 
 all: build
 
@@ -58,10 +59,15 @@ install:
 	cmake --build build -j $(JOBS) --target tarvo tarvo_static
 	cmake --install build --prefix $(PREFIX)
 
-bench:
+bench-build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARVO_BENCH=ON
 	cmake --build build -j $(JOBS)
+
+bench: bench-build
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+bench-callgrind: bench-build
+	@bash bench/callgrind.sh build
 
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON

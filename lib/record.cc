@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "lib/dfa/regexec_dfa.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
@@ -20,7 +21,8 @@ void free_dfa(dfa_t *dfa)
     delete &dfa->history_versions;
     delete[] dfa->final_versions;
     delete &dfa->tcpool;
-    delete dfa;
+    // regcomp makes every record's DFA with its matcher's tables.
+    delete static_cast<dfa_matcher_t *>(dfa);
 }
 
 void free_simctx(void *simctx, int flags)

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "lib/dfa/histories.h"
+#include "lib/dfa/regexec_dfa.h"
 #include "lib/dfa/rldfa.h"
 #include "lib/nfa/simctx.h"
 #include "lib/record.h"
@@ -182,13 +183,16 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         char2class.reset(new size_t[256]);
         split_charset(respec);
         fill_char2class(nfa->charset, char2class.get());
-        dfa.reset(new dfa_t(*nfa, Rule::NONE, Rule::NONE));
+        // The tagged DFA carries the flat tables of its matcher.
+        dfa_matcher_t *matcher = new dfa_matcher_t(*nfa, Rule::NONE, Rule::NONE);
+        dfa.reset(matcher);
         if (cflags & REG_REGLESS) {
             rldfa.reset(new rldfa_t(*nfa, *dfa, o.get()));
             o.release();
         } else {
             determinization(*nfa, *dfa, o.get(), msg, std::string());
             compact_and_optimize_tags(o.get(), *dfa);
+            prepare_dfa_matcher(*matcher, char2class.get(), (cflags & REG_STADFA) != 0);
         }
         // Registers 0 to maxtagver, twice: the tagged-DFA matcher keeps the
         // tag values of the last final state it left in the second half.

@@ -24,12 +24,26 @@
 // state where the DFA stops runs its final commands on the registers
 // themselves.
 //
+// The matcher does not walk dfa_t itself: regcomp flattens it once into the
+// tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
+// to do is a bare row offset, and every step that needs attention (commands,
+// a final state entered or left, a stop, a self-loop to scan) is an entry
+// with the ATTENTION bit that indexes its action. The end of the subject is
+// a column of its own, so the inner loop tests nothing but that bit.
+//
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
-// commands). Cost: one lookup, one transition and its commands per byte,
-// plus O(tags) when a final state is left; no allocation.
+// commands). Cost: one class lookup and one table load per plain byte, one
+// load and test per byte inside a scanned self-loop, an action and its
+// commands per other step, plus O(tags) when a final state is left; no
+// allocation. The tables take O(states * classes) 32-bit entries, less than
+// the DFA's own arcs.
 
 #include "lib/dfa/regexec_dfa.h"
+
+#include <assert.h>
+
+#include <algorithm>
 
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
@@ -61,89 +75,253 @@ regoff_t getoff_dfa_t::operator()(const std::vector<Tag> &tags, size_t t) const
 
 namespace {
 
-// The tag values of a match that ends in final state `s` at position `pos`,
+using matcher_t = dfa_matcher_t;
+
+uint32_t narrow(size_t x)
+{
+    assert(x <= 0xFFFFFFFFu && "flat DFA table index overflow");
+    return static_cast<uint32_t>(x);
+}
+
+// Appends a command list as an array and returns its range.
+matcher_t::range_t append_commands(matcher_t &dfa, const tcmd_t *cmd)
+{
+    const uint32_t lo = narrow(dfa.cmds.size());
+    for (; cmd; cmd = cmd->next) {
+        const int32_t h = cmd->history[0];
+        uint32_t rhs = static_cast<uint32_t>(cmd->rhs);
+        if (cmd->rhs == 0 || h != 0) rhs = h == TAGVER_BOTTOM ? matcher_t::SET_NIL : 0;
+        dfa.cmds.push_back({static_cast<uint32_t>(cmd->lhs), rhs});
+    }
+    return {lo, narrow(dfa.cmds.size())};
+}
+
+inline void run_commands(const matcher_t &dfa, matcher_t::range_t r, regoff_t *regs, regoff_t pos)
+{
+    for (const matcher_t::cmd_t *c = dfa.cmds.data() + r.lo, *e = dfa.cmds.data() + r.hi; c < e; ++c) {
+        const uint32_t rhs = c->rhs;
+        regs[c->lhs] = rhs == 0 ? pos : rhs == matcher_t::SET_NIL ? -1 : regs[rhs];
+    }
+}
+
+// The tag values of a match that ends in final state `f` at position `pos`,
 // computed into `saved` (indexed by register like `regs`) without touching
 // `regs`: every final register and every register that the final commands
 // read is copied, then the final commands run on the copy.
-void save_final(const dfa_t &dfa, const dfa_state_t *s, const regoff_t *regs,
-                regoff_t *saved, regoff_t pos)
+void save_final(const matcher_t &dfa, uint32_t f, const regoff_t *regs, regoff_t *saved,
+                regoff_t pos)
 {
-    const tcmd_t *fin = s->commands[dfa.nchars];
-    for (size_t t = 0; t < dfa.tags.size(); ++t) {
-        const tagver_t f = dfa.final_versions[t];
-        if (f != 0) saved[f] = regs[f];
+    const matcher_t::final_t &fin = dfa.finals[f];
+    for (uint32_t i = fin.saves.lo; i < fin.saves.hi; ++i) {
+        const uint32_t r = dfa.saves[i];
+        saved[r] = regs[r];
     }
-    for (const tcmd_t *c = fin; c; c = c->next) {
-        if (c->rhs != 0) saved[c->rhs] = regs[c->rhs];
+    run_commands(dfa, fin.cmds, saved, pos);
+}
+
+matcher_t::tagoff_t tag_offset(const dfa_t &dfa, size_t t)
+{
+    const Tag &tag = dfa.tags[t];
+    if (tag.dist == Tag::VARDIST) return {static_cast<uint32_t>(dfa.final_versions[t]), 0, 0};
+    const regoff_t dist = static_cast<regoff_t>(tag.dist);
+    if (tag.base == Tag::RIGHTMOST) return {0, 1, dist};
+    return {static_cast<uint32_t>(dfa.final_versions[tag.base]), 0, dist};
+}
+
+inline regoff_t tag_value(const matcher_t::tagoff_t &o, const regoff_t *regs, regoff_t len)
+{
+    if (o.from_end) return len - o.dist;
+    const regoff_t v = regs[o.reg];
+    return v == -1 ? -1 : v - o.dist;
+}
+
+// pmatch from the register values, by the plan that prepare_dfa_matcher
+// made from the tags in the order of tags_to_submatch.
+void write_submatches(const matcher_t &dfa, size_t nmatch, regmatch_t *pmatch, regoff_t len,
+                      const regoff_t *regs)
+{
+    if (nmatch == 0) return;
+    pmatch[0].rm_so = 0;
+    pmatch[0].rm_eo = len;
+    const size_t n = std::min(nmatch - 1, dfa.submatches.size());
+    const matcher_t::submatch_t *sub = dfa.submatches.data();
+    for (size_t i = 0; i < n; ++i) {
+        pmatch[i + 1].rm_so = tag_value(sub[i].so, regs, len);
+        pmatch[i + 1].rm_eo = tag_value(sub[i].eo, regs, len);
     }
-    execute_commands(fin, saved, pos);
 }
 
 } // namespace
+
+void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
+{
+    const size_t nstates = dfa.states.size();
+    const size_t ncols = dfa.nchars + 1;
+    // Row offsets and action indices share 31 bits; the DFA's size budget
+    // keeps tables far below that.
+    assert(nstates * ncols < matcher_t::ATTENTION && "flat DFA table overflow");
+    dfa.ncols = narrow(ncols);
+    for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
+    dfa.columns[0] = narrow(dfa.nchars);
+
+    dfa.trans.assign(nstates * ncols, matcher_t::ATTENTION | matcher_t::STOP);
+    dfa.actions.assign(1, matcher_t::action_t{0, 0, 0, 0, matcher_t::NO_LOOP, {0, 0}});
+    dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, {0, 0}});
+    dfa.saves.clear();
+    dfa.cmds.clear();
+    dfa.loops.clear();
+
+    // Per state: its commands (staDFA) and, for a final state, what a match
+    // ending there reads.
+    std::vector<matcher_t::range_t> state_cmds(nstates, matcher_t::range_t{0, 0});
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        if (stadfa) state_cmds[i] = append_commands(dfa, s->state_commands);
+        if (s->rule == Rule::NONE) continue;
+        matcher_t::final_t &f = dfa.finals[i];
+        f.saves.lo = narrow(dfa.saves.size());
+        for (size_t t = 0; t < dfa.tags.size(); ++t) {
+            const tagver_t v = dfa.final_versions[t];
+            if (v != 0) dfa.saves.push_back(static_cast<uint32_t>(v));
+        }
+        for (const tcmd_t *c = s->commands[dfa.nchars]; c; c = c->next) {
+            if (c->rhs != 0) dfa.saves.push_back(static_cast<uint32_t>(c->rhs));
+        }
+        f.saves.hi = narrow(dfa.saves.size());
+        f.cmds = append_commands(dfa, s->commands[dfa.nchars]);
+    }
+    // The submatch plan: the walk of tags_to_submatch, done once.
+    dfa.submatches.clear();
+    for (size_t t = 0; t + 1 < dfa.tags.size(); t += 2) {
+        const Tag &tag = dfa.tags[t];
+        if (tag.lsub == Tag::FICTIVE || tag.hsub < tag.lsub) continue;
+        const matcher_t::submatch_t sub = {tag_offset(dfa, t), tag_offset(dfa, t + 1)};
+        dfa.submatches.insert(dfa.submatches.end(), (tag.hsub - tag.lsub) / 2 + 1, sub);
+    }
+
+    dfa.init_final = nstates > 0 && dfa.states[0]->rule != Rule::NONE;
+    dfa.init_cmds = stadfa
+        ? (nstates > 0 ? state_cmds[0] : matcher_t::range_t{0, 0})
+        : append_commands(dfa, dfa.init_commands);
+
+    // Plain steps first: a transition with nothing to do is its target's
+    // row offset.
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        if (s->rule != Rule::NONE) continue;
+        for (size_t k = 0; k < dfa.nchars; ++k) {
+            const size_t t = s->arcs[k];
+            if (t == dfa_t::NIL || dfa.states[t]->rule != Rule::NONE) continue;
+            if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
+            dfa.trans[i * ncols + k] = narrow(t * ncols);
+        }
+    }
+
+    // Loop tables of the states that stay in place on some byte by a plain
+    // step.
+    std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
+    for (size_t i = 0; i < nstates; ++i) {
+        const uint32_t self = narrow(i * ncols);
+        bool any = false;
+        for (size_t b = 1; b < 256; ++b) any |= dfa.trans[self + dfa.columns[b]] == self;
+        if (!any) continue;
+        loop[i] = narrow(dfa.loops.size());
+        for (size_t b = 0; b < 256; ++b) {
+            dfa.loops.push_back(b != 0 && dfa.trans[self + dfa.columns[b]] == self);
+        }
+    }
+
+    // Then the actions: every other transition, and plain steps into a
+    // state with a loop table.
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        const bool leaves = s->rule != Rule::NONE;
+        for (size_t k = 0; k < dfa.nchars; ++k) {
+            const size_t t = s->arcs[k];
+            if (t == dfa_t::NIL) continue;
+            uint32_t &entry = dfa.trans[i * ncols + k];
+            const bool plain = !(entry & matcher_t::ATTENTION);
+            const bool scans = loop[t] != matcher_t::NO_LOOP && t != i;
+            if (plain && !scans) continue;
+            const bool enters = dfa.states[t]->rule != Rule::NONE;
+            const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
+                : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
+            entry = matcher_t::ATTENTION | narrow(dfa.actions.size());
+            dfa.actions.push_back({narrow(t * ncols), narrow(t), narrow(i),
+                                   (leaves ? matcher_t::LEAVES_FINAL : 0u)
+                                       | (enters ? matcher_t::ENTERS_FINAL : 0u)
+                                       | (scans ? matcher_t::SCANS : 0u),
+                                   loop[t], c});
+        }
+    }
+}
 
 template<bool stadfa>
 int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
                 regmatch_t pmatch[], int /* eflags */)
 {
-    const dfa_t &dfa = *preg->dfa;
+    const matcher_t &dfa = *static_cast<const matcher_t *>(preg->dfa);
     regoff_t *regs = preg->regs;
     // regcomp allocates twice maxtagver + 1 registers: the second half holds
     // the tag values of the last final state left behind.
     regoff_t *saved = regs + dfa.maxtagver + 1;
-    const size_t *char2class = preg->char2class;
+    const uint32_t *trans = dfa.trans.data();
+    const uint32_t *columns = dfa.columns;
+    const uint8_t *loops = dfa.loops.data();
+    const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
-    const char *p = string;
-    const dfa_state_t *s = dfa.states[0];
-    const dfa_state_t *fin = nullptr;  // last final state passed
-    const char *marker = nullptr;      // p when it was passed
-    unsigned char b;
+    // The initial commands run at 0; a staDFA's state 0 commands at -1, the
+    // offset of the byte that led into it.
+    const unsigned char *p = str;
+    run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
+    uint32_t row = 0;
+    uint32_t fin = dfa_t::NIL;  // last final state passed
+    regoff_t len = 0;           // the length of the match that ends there
+    if (dfa.init_final) fin = 0;
 
-    if (!stadfa) {
-        execute_commands(dfa.init_commands, regs, 0);
-        b = static_cast<unsigned char>(*p++);
-        if (s->rule != Rule::NONE) {
-            fin = s;
-            marker = p;
-        }
+    for (;;) {
+        // Plain steps, two bytes per round: nothing but the table.
+        uint32_t x;
         for (;;) {
-            if (b == 0) break;
-            const size_t k = char2class[b];
-            const size_t t = s->arcs[k];
-            if (t == dfa_t::NIL) break;
-            if (s == fin) save_final(dfa, s, regs, saved, p - string - 1);
-            execute_commands(s->commands[k], regs, p - string - 1);
-            s = dfa.states[t];
-            b = static_cast<unsigned char>(*p++);
-            if (s->rule != Rule::NONE) {
-                fin = s;
-                marker = p;
+            x = trans[row + columns[p[0]]];
+            if (x & matcher_t::ATTENTION) break;
+            const uint32_t y = trans[x + columns[p[1]]];
+            if (y & matcher_t::ATTENTION) {
+                row = x;
+                ++p;
+                x = y;
+                break;
             }
+            row = y;
+            p += 2;
         }
-    } else {
-        // State commands run with the offset of the byte that led into the
-        // state: -1 in the initial state.
-        for (;;) {
-            b = static_cast<unsigned char>(*p++);
-            const size_t t = s->arcs[char2class[b]];
-            if (s->rule != Rule::NONE) {
-                fin = s;
-                marker = p;
-            }
-            execute_commands(s->state_commands, regs, p - string - 2);
-            if (b == 0 || t == dfa_t::NIL) break;
-            if (s == fin) save_final(dfa, s, regs, saved, p - string - 1);
-            s = dfa.states[t];
+        if (x == (matcher_t::ATTENTION | matcher_t::STOP)) break;
+
+        // Commands run at the offset of the byte taken; a final state that
+        // is left first has its tag values put aside.
+        const matcher_t::action_t &a = dfa.actions[x & ~matcher_t::ATTENTION];
+        const regoff_t pos = p - str;
+        if (a.flags & matcher_t::LEAVES_FINAL) save_final(dfa, a.from, regs, saved, pos);
+        run_commands(dfa, a.cmds, regs, pos);
+        row = a.next;
+        ++p;
+        if (a.flags & matcher_t::ENTERS_FINAL) {
+            fin = a.target;
+            len = pos + 1;
+        }
+        if (a.flags & matcher_t::SCANS) {
+            const uint8_t *loop = loops + a.loop;
+            while (loop[*p]) ++p;
         }
     }
 
-    if (!fin) return REG_NOMATCH;
+    if (fin == dfa_t::NIL) return REG_NOMATCH;
 
-    const regoff_t len = marker - string - 1;
-    if (fin == s) {
-        execute_commands(fin->commands[dfa.nchars], regs, len);
-        tags_to_submatch(dfa.tags, nmatch, pmatch, len, getoff_dfa_t{&dfa, regs, len});
+    if (fin * dfa.ncols == row) {
+        run_commands(dfa, dfa.finals[fin].cmds, regs, len);
+        write_submatches(dfa, nmatch, pmatch, len, regs);
     } else {
-        tags_to_submatch(dfa.tags, nmatch, pmatch, len, getoff_dfa_t{&dfa, saved, len});
+        write_submatches(dfa, nmatch, pmatch, len, saved);
     }
     return 0;
 }

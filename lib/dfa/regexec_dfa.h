@@ -2,17 +2,109 @@
 #define TARVO_LIB_DFA_REGEXEC_DFA_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <vector>
 
+#include "src/dfa/dfa.h"
 #include "src/re/tag.h"
 #include "tarvo/regex.h"
 
 namespace tarvo {
 
-struct dfa_t;
 struct tcmd_t;
 
 namespace libtarvo {
+
+// A tagged DFA together with the flat tables its matcher runs on, built once
+// by prepare_dfa_matcher after the registers are optimised. The dfa_t part
+// keeps its meaning; the tables are a second, denser view of it:
+//
+// - `columns` maps a byte to a column: the DFA's symbol class, except that
+//   byte 0 (the end of the subject) has a column of its own, after the
+//   classes, whose every entry stops the match.
+// - `trans` has one row of `ncols` entries per state. An entry without the
+//   ATTENTION bit is the row offset (state * ncols) of the target: a plain
+//   step with nothing else to do. An entry with the bit indexes `actions`:
+//   a step that stops, runs commands, or enters or leaves a final state.
+//   Action 0 is the stop.
+// - Commands are arrays of cmd_t, sliced by [lo, hi) ranges.
+// - A state with a plain self-loop (`[^\r\n]*` and the like) has a 256-byte
+//   table in `loops`, non-zero for the bytes that keep it in place; the
+//   actions that enter it scan through those bytes with one load and one
+//   test per byte, without touching the transition table. Byte 0 is never
+//   in a loop.
+//
+// So the inner loop is one class lookup, one table load and one bit test per
+// byte, and every other test waits for an entry that asks for it.
+// Invariant: every transition into or out of a final state, every transition
+// with commands (or, for a staDFA, into a state with commands), every NIL
+// transition, every entry of the end column and every transition into a
+// state with a loop table (other than the loop itself) carries the
+// ATTENTION bit.
+struct dfa_matcher_t : dfa_t {
+    static constexpr uint32_t ATTENTION = 0x80000000u;
+    static constexpr uint32_t STOP = 0;          // action index of the stop
+    static constexpr uint32_t SET_NIL = 0xFFFFFFFFu;
+
+    // regs[lhs] := pos when rhs is 0, -1 when rhs is SET_NIL, else regs[rhs].
+    struct cmd_t {
+        uint32_t lhs;
+        uint32_t rhs;
+    };
+    struct range_t {
+        uint32_t lo;
+        uint32_t hi;
+    };
+    enum : uint32_t { LEAVES_FINAL = 1, ENTERS_FINAL = 2, SCANS = 4 };
+    static constexpr uint32_t NO_LOOP = 0xFFFFFFFFu;
+    struct action_t {
+        uint32_t next;    // row offset of the target
+        uint32_t target;  // target state
+        uint32_t from;    // source state
+        uint32_t flags;   // LEAVES_FINAL, ENTERS_FINAL, SCANS
+        uint32_t loop;    // with SCANS: offset of the target's table in `loops`
+        range_t cmds;     // transition commands (staDFA: the target's state commands)
+    };
+    // How to read one tag's value after a match of length len: len - dist
+    // for a tag at a fixed distance from the end, otherwise register `reg`
+    // (-1 stays -1) minus dist (0 for a tag with a register of its own).
+    struct tagoff_t {
+        uint32_t reg;
+        uint32_t from_end;
+        regoff_t dist;
+    };
+    struct submatch_t {
+        tagoff_t so;
+        tagoff_t eo;
+    };
+    // Per state: for a final state, the registers that a match ending here
+    // reads and that later steps may overwrite, and its final commands.
+    struct final_t {
+        range_t saves;
+        range_t cmds;
+    };
+
+    uint32_t columns[256];
+    uint32_t ncols;
+    std::vector<uint32_t> trans;
+    std::vector<action_t> actions;
+    std::vector<final_t> finals;
+    std::vector<uint32_t> saves;
+    std::vector<cmd_t> cmds;
+    std::vector<uint8_t> loops;
+    std::vector<submatch_t> submatches;  // pmatch entries 1, 2, ... as tags_to_submatch fills them
+    range_t init_cmds;     // initial commands (staDFA: state 0's state commands)
+    bool init_final;       // state 0 is final
+
+    dfa_matcher_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
+        : dfa_t(nfa, default_rule, eof_rule), columns(), ncols(0), init_cmds{0, 0},
+          init_final(false) {}
+};
+
+// Builds the flat tables of `dfa` from its states, classes and commands.
+// `char2class` is the record's byte-to-class table; `stadfa` selects where
+// the commands sit (states or transitions).
+void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa);
 
 // Runs a list of tag commands at input position `pos` on the registers:
 // a set (or an add, of which a last-value register keeps the newest
@@ -63,6 +155,7 @@ void tags_to_submatch(const std::vector<Tag> &tags, size_t nmatch, regmatch_t *p
 // Submatches by running the tagged DFA: one class lookup, one transition and
 // its commands per byte. With `stadfa` the commands sit on states and run
 // while the matcher is in the state; otherwise they sit on transitions.
+// The record's `dfa` must be a dfa_matcher_t whose tables are prepared.
 template<bool stadfa>
 int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
                 regmatch_t pmatch[], int eflags);

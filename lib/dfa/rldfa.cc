@@ -18,11 +18,20 @@
 // found; a negative history node marks its tag (or, in range form, the
 // range of tags it stands for) absent.
 //
+// The forward run reads flat copies of the arcs (a row of targets and a row
+// of backlink arrays per state, with the end of the subject as a column of
+// its own), so a step into a non-final state is one class lookup, one table
+// load and one log store. The backward walk ends as soon as every tag has
+// its value: in an iterated pattern that is usually within the last
+// iteration, not at the start of the subject.
+//
 // Cost: construction does no register work; matching is one arc and one
-// log entry per byte, and the backward walk visits every logged step once
-// and the histories of the items on the winning path only.
+// log entry per byte, and the backward walk visits each logged step at most
+// once and the histories of the items on the winning path only.
 
 #include "lib/dfa/rldfa.h"
+
+#include <assert.h>
 
 #include <limits>
 #include <string>
@@ -100,41 +109,99 @@ void build(rldfa_t &rldfa, ctx_t &ctx)
 
 // The forward run: logs the backlinks of every step, and finds the last
 // final state passed. Returns false if there is none.
-bool run_forward(rldfa_t &rldfa, const size_t *char2class, const char *string,
-                 const char *&end, uint32_t &item, uint32_t &hidx)
+bool run_forward(rldfa_t &rldfa, const char *string, const char *&end, uint32_t &item,
+                 uint32_t &hidx)
 {
-    rldfa.log.clear();
-    const rldfa_state_t *s = rldfa.states[0];
-    bool matched = false;
-    for (const char *p = string;;) {
-        const unsigned char b = static_cast<unsigned char>(*p++);
-        const rldfa_arc_t &a = s->arcs[char2class[b]];
-        rldfa.log.push_back(a.backlinks);
-        if (s->final_item != rldfa_state_t::NOT_FINAL) {
-            matched = true;
-            item = s->final_item;
-            hidx = s->final_hidx;
-            end = p;
+    const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
+    const uint32_t *trans = rldfa.trans.data();
+    const rldfa_backlink_t *const *backs = rldfa.backs.data();
+    const uint32_t *columns = rldfa.columns;
+    const uint32_t ncols = rldfa.ncols;
+    const rldfa_backlink_t **log = rldfa.log.data();
+    size_t cap = rldfa.log.size();
+
+    const rldfa_state_t *fin = rldfa.states[0]->final_item != rldfa_state_t::NOT_FINAL
+        ? rldfa.states[0] : nullptr;
+    const unsigned char *fend = str + 1;  // one past the byte read in fin
+    uint32_t row = 0;
+    for (const unsigned char *p = str;; ++p) {
+        const uint32_t i = row + columns[*p];
+        const uint32_t x = trans[i];
+        if (!(x & rldfa_t::FINAL)) {
+            // The log holds a step per byte before the end of the match.
+            const size_t n = static_cast<size_t>(p - str);
+            if (n == cap) {
+                rldfa.log.resize(cap = 2 * cap + 64);
+                log = rldfa.log.data();
+            }
+            log[n] = backs[i];
+            row = x;
+            continue;
         }
-        if (b == 0 || a.target == dfa_t::NIL) break;
-        s = rldfa.states[a.target];
+        if (x == rldfa_t::STOP) break;
+        const size_t n = static_cast<size_t>(p - str);
+        if (n == cap) {
+            rldfa.log.resize(cap = 2 * cap + 64);
+            log = rldfa.log.data();
+        }
+        log[n] = backs[i];
+        const uint32_t t = x & ~rldfa_t::FINAL;
+        fin = rldfa.states[t];
+        fend = p + 2;
+        row = t * ncols;
     }
-    return matched;
+    if (!fin) return false;
+    item = fin->final_item;
+    hidx = fin->final_hidx;
+    end = reinterpret_cast<const char *>(fend);
+    return true;
+}
+
+// The flat arcs that run_forward reads.
+void flatten(rldfa_t &rldfa, const dfa_t &dfa)
+{
+    const size_t nchars = dfa.nchars;
+    const size_t ncols = nchars + 1;
+    const size_t nstates = rldfa.states.size();
+    rldfa.ncols = static_cast<uint32_t>(ncols);
+    for (size_t k = 0; k < nchars; ++k) {
+        for (uint32_t b = dfa.charset[k]; b < dfa.charset[k + 1] && b < 256; ++b) {
+            rldfa.columns[b] = static_cast<uint32_t>(k);
+        }
+    }
+    rldfa.columns[0] = static_cast<uint32_t>(nchars);
+    // Row offsets and state numbers share 31 bits; the DFA's size budget
+    // keeps tables far below that.
+    assert(nstates * ncols < rldfa_t::FINAL && "flat DFA table overflow");
+    rldfa.trans.assign(nstates * ncols, rldfa_t::STOP);
+    rldfa.backs.assign(nstates * ncols, nullptr);
+    for (size_t i = 0; i < nstates; ++i) {
+        for (size_t k = 0; k < nchars; ++k) {
+            const rldfa_arc_t &a = rldfa.states[i]->arcs[k];
+            if (a.target == dfa_t::NIL) continue;
+            const uint32_t t = static_cast<uint32_t>(a.target);
+            rldfa.trans[i * ncols + k] = rldfa.states[t]->final_item != rldfa_state_t::NOT_FINAL
+                ? rldfa_t::FINAL | t : static_cast<uint32_t>(t * ncols);
+            rldfa.backs[i * ncols + k] = a.backlinks;
+        }
+    }
 }
 
 // The backward walk from the final item: calls visit(position, node, index)
-// for every history node on the path of the match, newest first.
+// for every history node on the path of the match, newest first, and stops
+// early once visit returns true (the visitor needs nothing older).
 template<typename history_t, typename visit_t>
 void walk_back(const rldfa_t &rldfa, const history_t &history, regoff_t len,
                uint32_t item, uint32_t hidx, visit_t visit)
 {
+    const rldfa_backlink_t *const *log = rldfa.log.data();
     for (regoff_t i = len;;) {
         for (int32_t h = static_cast<int32_t>(hidx); h != HIST_ROOT; h = history.node(h).pred) {
-            visit(i, history.node(h), h);
+            if (visit(i, history.node(h), h)) return;
         }
         if (i == 0) break;
         --i;
-        const rldfa_backlink_t &b = rldfa.log[static_cast<size_t>(i)][item];
+        const rldfa_backlink_t &b = log[static_cast<size_t>(i)][item];
         item = b.origin;
         hidx = b.hidx;
     }
@@ -150,13 +217,14 @@ void events(rldfa_t &rldfa, regoff_t len, uint32_t item, uint32_t hidx,
         [&out, &tags](regoff_t pos, const typename history_t::node_t &n, int32_t h) {
             if (!n.neg) {
                 out.push_back(tag_event_t{pos, n.idx, false, n.idx, h});
-                return;
+                return false;
             }
             size_t lo, hi;
             negative_range(tags, n.idx, lo, hi);
             for (size_t u = hi; u > lo; --u) {
                 out.push_back(tag_event_t{pos, static_cast<uint32_t>(u - 1), true, n.idx, h});
             }
+            return false;
         });
 }
 
@@ -178,7 +246,7 @@ static void free_parts(rldfa_t &rldfa)
 }
 
 rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
-    : opts(opts), ctx(nullptr), states(), offsets(nullptr), log()
+    : opts(opts), ctx(nullptr), states(), offsets(nullptr), log(), columns(), ncols(0)
 {
     // An error that ends the compile by throwing (an exhausted budget or
     // memory) releases the parts built so far; the snapshot then stays with
@@ -201,6 +269,7 @@ rldfa_t::rldfa_t(const nfa_t &nfa, dfa_t &dfa, const opt_t *opts)
         free_parts(*this);
         throw;
     }
+    flatten(*this, dfa);
 }
 
 rldfa_t::~rldfa_t()
@@ -243,19 +312,22 @@ int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
 
     const char *end = nullptr;
     uint32_t item = 0, hidx = 0;
-    if (!run_forward(rldfa, preg->char2class, string, end, item, hidx)) return REG_NOMATCH;
+    if (!run_forward(rldfa, string, end, item, hidx)) return REG_NOMATCH;
     const regoff_t len = end - string - 1;
 
-    // Newest value first: a tag keeps the first value the walk finds.
+    // Newest value first: a tag keeps the first value the walk finds, and
+    // the walk ends once every tag has its value (in an iterated pattern,
+    // usually within the last iteration).
     regoff_t *offsets = rldfa.offsets;
     for (size_t t = 0; t < ntags; ++t) offsets[t] = UNSET;
-    walk_back(rldfa, ctx.history, len, item, hidx,
-        [offsets, &tags](regoff_t pos, const typename ctx_t::history_type::node_t &n, int32_t) {
+    size_t unset = ntags;
+    if (unset > 0) walk_back(rldfa, ctx.history, len, item, hidx,
+        [offsets, &tags, &unset](regoff_t pos, const typename ctx_t::history_type::node_t &n, int32_t) {
             const size_t t = n.idx;
-            if (offsets[t] != UNSET) return;
+            if (offsets[t] != UNSET) return false;
             if (!n.neg) {
                 offsets[t] = pos;
-                return;
+                return --unset == 0;
             }
             // One tag can stand for ranges of different widths at different
             // nodes (a group's own block and the block of an alternative
@@ -264,8 +336,12 @@ int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
             size_t lo, hi;
             negative_range(tags, t, lo, hi);
             for (size_t u = lo; u < hi; ++u) {
-                if (offsets[u] == UNSET) offsets[u] = -1;
+                if (offsets[u] == UNSET) {
+                    offsets[u] = -1;
+                    --unset;
+                }
             }
+            return unset == 0;
         });
 
     // With nmatch = 0 the caller asks only whether there is a match, and its
@@ -287,12 +363,12 @@ int regexec_dfa_regless(const regex_t *preg, const char *string, size_t nmatch,
     return 0;
 }
 
-bool regless_events(rldfa_t &rldfa, const size_t *char2class, const char *string,
+bool regless_events(rldfa_t &rldfa, const size_t * /* char2class */, const char *string,
                     regoff_t &len, std::vector<tag_event_t> &out)
 {
     const char *end = nullptr;
     uint32_t item = 0, hidx = 0;
-    if (!run_forward(rldfa, char2class, string, end, item, hidx)) return false;
+    if (!run_forward(rldfa, string, end, item, hidx)) return false;
     len = end - string - 1;
 
     if (rldfa.opts->posix_semantics) {

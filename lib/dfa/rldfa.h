@@ -53,12 +53,27 @@ struct rldfa_state_t {
 // backlinks' history indices refer to, and its slab holds the kernels and
 // backlink arrays. `offsets` and `log` are per-match scratch, so one
 // automaton serves one match at a time.
+//
+// The forward run reads a flat copy of the arcs: `columns` maps a byte to a
+// column (the symbol class; byte 0, the end of the subject, has a column of
+// its own after the classes), and row s * ncols of `trans` and `backs` holds
+// state s's targets and backlinks. A target entry is the target's row
+// offset, or, with the FINAL bit, the target's state number when the target
+// is final; STOP ends the run (a NIL arc, or the end column). `log` only
+// grows: its size is a high-water mark, and a run writes its first steps.
 struct rldfa_t {
+    static constexpr uint32_t FINAL = 0x80000000u;
+    static constexpr uint32_t STOP = 0xFFFFFFFFu;
+
     const opt_t *opts;
     void *ctx;
     std::vector<rldfa_state_t *> states;  // state 0 is the initial state
     regoff_t *offsets;                    // per tag
     std::vector<const rldfa_backlink_t *> log;  // backlinks of each step
+    uint32_t columns[256];
+    uint32_t ncols;
+    std::vector<uint32_t> trans;
+    std::vector<const rldfa_backlink_t *> backs;
 
     // Builds the automaton of `nfa`; `dfa` contributes its symbol classes,
     // tags and version bookkeeping and gets no states. Takes ownership of

@@ -169,6 +169,13 @@ const char *const EDGE_ROWS[][2] = {
     // Repetitions, where the same tag is set many times.
     {"(a)*", "aaaa"}, {"((a)|(b))+", "abba"}, {"(a|b)*(b)", "abab"},
     {"(a{2})*", "aaaaa"}, {"((ab)*c)*", "abcabababc"},
+    // Self-loops that the matcher scans through: the scan stops at the byte
+    // that leaves the loop, at the end of the subject, and before a fall
+    // back to the final state left behind.
+    {"(a[^b]*b)*", "acccbaccb"}, {"(a[^b]*b)*", "acccbaccc"}, {"(x[^y]*y)*", "xaaaa"},
+    {"([^,]*),([^,]*)", "abc,defg"}, {"(ab|a)(c[^d]*d|c)*", "acxxdcxx"},
+    // Groups last set in an older iteration than the newest one.
+    {"((a)|(b)c)*", "bcaa"}, {"((a)|(b)c)*d", "aabcd"},
 };
 
 TEST(DfaExec, EdgeRowsAgreeWithTheReference)

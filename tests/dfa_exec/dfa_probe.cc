@@ -49,7 +49,7 @@ int run_hand_dfa(const hand_dfa_t &hand, bool stadfa, const char *subject, size_
 
     // The record's own DFA stays as it is, for regfree; the match uses a
     // copy of the record that points to the hand DFA.
-    dfa_t dfa(*rx.nfa, Rule::NONE, Rule::NONE);
+    libtarvo::dfa_matcher_t dfa(*rx.nfa, Rule::NONE, Rule::NONE);
     dfa.maxtagver = hand.maxtagver;
     dfa.final_versions = new tagver_t[tags.size()];
     std::vector<Tag> saved_tags = tags;
@@ -74,6 +74,8 @@ int run_hand_dfa(const hand_dfa_t &hand, bool stadfa, const char *subject, size_
         s->rule = hs.final ? 0 : Rule::NONE;
         dfa.states.push_back(s);
     }
+
+    libtarvo::prepare_dfa_matcher(dfa, rx.char2class, stadfa);
 
     // Registers as regcomp allocates them, filled with a value no command
     // writes, so that a register read before it is written shows.
