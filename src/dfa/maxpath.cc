@@ -74,7 +74,7 @@ uint32_t maxpath_bounded(const Skeleton &skel, uint32_t too_long)
         --loops[i];
         if (d == too_long) {
             error("DFA path %sis too long", incond(skel.cond).c_str());
-            exit(1);
+            fail_compile();
         }
         stack.pop_back();
         if (stack.empty()) return d;

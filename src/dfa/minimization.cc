@@ -181,7 +181,7 @@ void minimization(dfa_t &dfa, dfa_minimization_t method)
         break;
     default:
         error("unknown DFA minimization method %u", method);
-        exit(1);
+        fail_compile();
     }
 
     // Representatives are numbered in order; the rest go.

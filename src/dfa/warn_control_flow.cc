@@ -1,8 +1,9 @@
 #include "src/msg/warn.h"
 
 // The undefined-control-flow warning, apart from the other emitters: it
-// prints the paths of a skeleton with the skeleton's path printer, and it is
-// linked only into programs that build skeletons.
+// prints the paths of a skeleton with the skeleton's path printer, so it
+// lives with the skeleton, and the message module needs nothing of the DFA
+// stages.
 
 #include <stdio.h>
 #include <algorithm>
