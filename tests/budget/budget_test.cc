@@ -118,6 +118,9 @@ std::vector<blowup_case_t> blowup_rows()
     rows.push_back({"20001 alternatives", many, 0, &NEGATIVE_TEXT});
     rows.push_back({"20001 alternatives", many, REGLESS, nullptr});
 #endif
+    // Found by fuzzing: a window of 29 arbitrary bytes after an unanchored
+    // prefix needs a state for every subset of the window (2^30).
+    rows.push_back({"window after .*", ".*(/ab.............................cdXXX).*", 0, nullptr});
     return rows;
 }
 
