@@ -42,7 +42,7 @@ namespace tarvo {
 namespace {
 
 // Largest tag index an RE node can hold (31 bits).
-constexpr size_t MAX_TAGS = size_t(1) << 31;
+[[maybe_unused]] constexpr size_t MAX_TAGS = size_t(1) << 31;
 
 [[noreturn]] void fail() { fail_compile(); }
 
