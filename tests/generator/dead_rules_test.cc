@@ -1,5 +1,5 @@
 // Dead rules, fallback marks and freezing on DFAs of small multi-rule
-// specifications.
+// rule sets.
 
 #include <stddef.h>
 #include <set>
@@ -31,15 +31,15 @@ const unreachable_case_t UNREACHABLE_CASES[] = {
     // The later of two equal rules never wins; the winner's own line is in
     // no shadow set.
     {{"a", "a"}, Rule::NONE, "", {{}, {10}},
-     "spec.re:11:1: warning: unreachable rule (shadowed by rule at line 10) [-Wunreachable-rules]\n"},
+     "rules.re:11:1: warning: unreachable rule (shadowed by rule at line 10) [-Wunreachable-rules]\n"},
     // The default rule is never reported.
     {{"a", "a"}, 1, "", {{}, {10}}, ""},
     // A rule whose match always goes on into a longer rule.
     {{"a", "a[\\x00-\\xff]"}, Rule::NONE, "", {{11}, {}},
-     "spec.re:10:1: warning: unreachable rule (shadowed by rule at line 11) [-Wunreachable-rules]\n"},
+     "rules.re:10:1: warning: unreachable rule (shadowed by rule at line 11) [-Wunreachable-rules]\n"},
     // Shadowed by two rules: plural forms, lines in ascending order.
     {{"a", "b", "[ab]"}, Rule::NONE, "c", {{}, {}, {10, 11}},
-     "spec.re:12:1: warning: unreachable rule in condition 'c' "
+     "rules.re:12:1: warning: unreachable rule in condition 'c' "
      "(shadowed by rules at lines 10, 11) [-Wunreachable-rules]\n"},
     // Every rule wins somewhere; where one loses, the winner is recorded.
     {{"ab", "a", "[ab]"}, Rule::NONE, "", {{}, {}, {11}}, ""},
@@ -49,11 +49,11 @@ TEST(CutoffDeadRules, ReportsUnreachableRulesWithTheirShadows)
 {
     for (const unreachable_case_t &c : UNREACHABLE_CASES) {
         SCOPED_TRACE(c.rules.back());
-        spec_options_t o;
+        rules_options_t o;
         o.default_rule = c.default_rule;
         o.record_shadows = true;
         {
-            spec_dfa_t b(c.rules, o);
+            rules_dfa_t b(c.rules, o);
             cutoff_dead_rules(*b.dfa, b.opts, c.cond, b.msg);
             ASSERT_EQ(b.dfa->rules.size(), c.shadow.size());
             for (size_t r = 0; r < c.shadow.size(); ++r) {
@@ -61,7 +61,7 @@ TEST(CutoffDeadRules, ReportsUnreachableRulesWithTheirShadows)
             }
         }
         const std::string err = test::stderr_of([&] {
-            spec_dfa_t b(c.rules, o);
+            rules_dfa_t b(c.rules, o);
             b.msg.warn.set_all();
             cutoff_dead_rules(*b.dfa, b.opts, c.cond, b.msg);
         });
@@ -71,7 +71,7 @@ TEST(CutoffDeadRules, ReportsUnreachableRulesWithTheirShadows)
 
 TEST(CutoffDeadRules, DropsAcceptingStatesThatLongerMatchesAlwaysOvertake)
 {
-    spec_dfa_t b({"a", "a[\\x00-\\xff]"});
+    rules_dfa_t b({"a", "a[\\x00-\\xff]"});
     const size_t sa = b.after("a"), sab = b.after("ab");
     ASSERT_NE(sa, dfa_t::NIL);
     ASSERT_EQ(b.dfa->states[sa]->rule, 0u);
@@ -97,7 +97,7 @@ TEST(CutoffDeadRules, MarksFallingStatesAndStatesThatNeedFallback)
         {"ab", Rule::NONE, true, false},
         {"abc", 1, false, false},
     };
-    spec_dfa_t b({"a", "abc"});
+    rules_dfa_t b({"a", "abc"});
     cutoff_dead_rules(*b.dfa, b.opts, "", b.msg);
     for (const mark_case_t &c : cases) {
         SCOPED_TRACE(std::string("after '") + c.input + "'");
@@ -112,11 +112,11 @@ TEST(CutoffDeadRules, MarksFallingStatesAndStatesThatNeedFallback)
 
 TEST(CutoffDeadRules, WithEndOfInputOnlyFallbackAndTheInitialRuleChange)
 {
-    spec_options_t o;
+    rules_options_t o;
     o.eof = 0;
     {
         // A non-accepting successor needs fallback; nothing falls through.
-        spec_dfa_t b({"a", "abc"}, o);
+        rules_dfa_t b({"a", "abc"}, o);
         cutoff_dead_rules(*b.dfa, b.opts, "", b.msg);
         EXPECT_TRUE(b.dfa->states[b.after("a")]->needs_fallback);
         EXPECT_FALSE(b.dfa->states[b.after("abc")]->needs_fallback);
@@ -126,7 +126,7 @@ TEST(CutoffDeadRules, WithEndOfInputOnlyFallbackAndTheInitialRuleChange)
     {
         // An accepting initial state without fallback takes the eof rule.
         o.eof_rule = 1;
-        spec_dfa_t b({"a*", "b"}, o);
+        rules_dfa_t b({"a*", "b"}, o);
         ASSERT_EQ(b.dfa->states[0]->rule, 0u);
         cutoff_dead_rules(*b.dfa, b.opts, "", b.msg);
         EXPECT_FALSE(b.dfa->states[0]->needs_fallback);
@@ -134,7 +134,7 @@ TEST(CutoffDeadRules, WithEndOfInputOnlyFallbackAndTheInitialRuleChange)
     }
     {
         // One that needs fallback keeps its rule.
-        spec_dfa_t b({"a*", "bc"}, o);
+        rules_dfa_t b({"a*", "bc"}, o);
         cutoff_dead_rules(*b.dfa, b.opts, "", b.msg);
         EXPECT_TRUE(b.dfa->states[0]->needs_fallback);
         EXPECT_EQ(b.dfa->states[0]->rule, 0u);
@@ -150,12 +150,12 @@ struct sentinel_case_t {
 
 const sentinel_case_t SENTINEL_CASES[] = {
     {{"a[\\x00]b", "x[\\x00]"}, NOSENTINEL, false,
-     "spec.re:10:1: warning: sentinel symbol 0 occurs in the middle of the rule (note: if a "
+     "rules.re:10:1: warning: sentinel symbol 0 occurs in the middle of the rule (note: if a "
      "different sentinel symbol is used, specify it with 'tarvo:sentinel' configuration) "
      "[-Wsentinel-in-midrule]\n"},
     // A configured sentinel is always an error.
     {{"bx", "axb"}, 'x', false,
-     "spec.re:11:1: error: sentinel symbol 120 occurs in the middle of the rule "
+     "rules.re:11:1: error: sentinel symbol 120 occurs in the middle of the rule "
      "[-Werror-sentinel-in-midrule]\n"},
     // Only checked when the generated lexer does not refill its input.
     {{"a[\\x00]b"}, NOSENTINEL, true, ""},
@@ -168,10 +168,10 @@ TEST(CutoffDeadRules, ReportsTheSentinelInTheMiddleOfARule)
     for (const sentinel_case_t &c : SENTINEL_CASES) {
         SCOPED_TRACE(c.rules.back());
         const std::string err = test::stderr_of([&] {
-            spec_options_t o;
+            rules_options_t o;
             o.sentinel = c.sentinel;
             o.fill_use = c.fill_use;
-            spec_dfa_t b(c.rules, o);
+            rules_dfa_t b(c.rules, o);
             b.msg.warn.set_all();
             cutoff_dead_rules(*b.dfa, b.opts, "", b.msg);
         });
@@ -191,9 +191,9 @@ TEST(FreezeTags, ReplacesEveryListByItsIdentifier)
 {
     for (bool stadfa : {false, true}) {
         SCOPED_TRACE(stadfa ? "stadfa" : "tdfa");
-        spec_options_t o;
+        rules_options_t o;
         o.stadfa = stadfa;
-        spec_dfa_t b({"(a|b)*c", "(b)"}, o);
+        rules_dfa_t b({"(a|b)*c", "(b)"}, o);
         dfa_t &dfa = *b.dfa;
         const size_t n = dfa.nchars + 2;
         std::vector<std::vector<const tcmd_t *>> lists;

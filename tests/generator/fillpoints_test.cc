@@ -38,7 +38,7 @@ TEST(Fillpoints, CountsRunsUpToCycleStates)
     };
     for (const fill_case_t &c : cases) {
         SCOPED_TRACE(c.re);
-        spec_dfa_t b({c.re});
+        rules_dfa_t b({c.re});
         ASSERT_EQ(b.dfa->states.size(), c.inputs.size());
         for (size_t i = 0; i < c.inputs.size(); ++i) ASSERT_EQ(b.after(c.inputs[i]), i);
         std::vector<size_t> fill;

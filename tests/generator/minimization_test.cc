@@ -32,7 +32,7 @@ TEST(Minimization, LeavesMinimalDfasUnchanged)
     for (const char *re : {"()", "abc", "a(b|c)*d"}) {
         for (dfa_minimization_t m : METHODS) {
             SCOPED_TRACE(std::string(re) + (m == MINIMIZATION_TABLE ? " table" : " moore"));
-            spec_dfa_t b({re});
+            rules_dfa_t b({re});
             freeze_tags(*b.dfa);
             const std::vector<std::vector<size_t>> before = arcs_of(*b.dfa);
             minimization(*b.dfa, m);
@@ -61,7 +61,7 @@ TEST(Minimization, MergesStatesThatBehaveAlike)
     for (const merge_case_t &c : cases) {
         for (dfa_minimization_t m : METHODS) {
             SCOPED_TRACE(std::string(c.name) + (m == MINIMIZATION_TABLE ? " table" : " moore"));
-            spec_dfa_t b({"ac|bc"});
+            rules_dfa_t b({"ac|bc"});
             dfa_t &dfa = *b.dfa;
             ASSERT_EQ(dfa.states.size(), 4u);
             freeze_tags(dfa);
@@ -96,7 +96,7 @@ TEST(Minimization, MergesStatesThatBehaveAlike)
 TEST(MinimizationDeathTest, RejectsAnUnknownMethod)
 {
     const test::child_result_t r = test::run_child([] {
-        spec_dfa_t b({"ab"});
+        rules_dfa_t b({"ab"});
         freeze_tags(*b.dfa);
         minimization(*b.dfa, 2);
     });

@@ -39,7 +39,7 @@ struct hand_spec_t {
     {
         Opt opt(con);
         opts = opt.snapshot();
-        msg.filenames.push_back(SPEC_FILE);
+        msg.filenames.push_back(RULES_FILE);
         for (size_t i = 0; i < n; ++i) {
             const loc_t loc(FIRST_LINE + static_cast<uint32_t>(i), 1, 0);
             rules.push_back(ASTRule(parse("a"), new SemAct(loc)));
@@ -109,7 +109,7 @@ std::string expected(const char *cond)
     std::string s;
     for (size_t i = 0; i < NCASES; ++i) {
         if (!CASES[i].reported) continue;
-        s += std::string(SPEC_FILE) + ":" + std::to_string(FIRST_LINE + i)
+        s += std::string(RULES_FILE) + ":" + std::to_string(FIRST_LINE + i)
             + ":1: warning: rule " + cond + "matches empty string [-Wmatch-empty-string]\n";
     }
     return s;
@@ -153,7 +153,7 @@ TEST(WarnNullable, TheWarningCanBeAnError)
         if (!h.msg.warn.error()) fprintf(stderr, "not flagged\n");
     });
     EXPECT_EQ(err.substr(0, err.find('\n') + 1),
-              std::string(SPEC_FILE) + ":12:1: error: rule matches empty string "
+              std::string(RULES_FILE) + ":12:1: error: rule matches empty string "
               "[-Werror-match-empty-string]\n");
     EXPECT_EQ(err.find("not flagged"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-// The skeleton of DFAs of small specifications: arcs and their ranges, path
+// The skeleton of DFAs of small rule sets: arcs and their ranges, path
 // printing, the longest path with its overflow, key widths and the
 // undefined-control-flow report.
 
@@ -49,7 +49,7 @@ std::string print_path(const Skeleton &skel, const std::vector<size_t> &nodes)
 
 TEST(Skeleton, GroupsTransitionsIntoArcsWithRanges)
 {
-    spec_dfa_t b({"a", "b[cd]"});
+    rules_dfa_t b({"a", "b[cd]"});
     const Skeleton skel(*b.dfa, b.opts, "name", "", SKEL_LOC, b.msg);
     const size_t sink = b.dfa->states.size();
     ASSERT_EQ(skel.nodes_count, sink + 1);
@@ -74,7 +74,7 @@ TEST(Skeleton, GroupsTransitionsIntoArcsWithRanges)
 TEST(Skeleton, KeepsAdjacentClassesWithOtherCommandsApart)
 {
     // Rule "c" puts 'c' and 'd' into classes of their own.
-    spec_dfa_t b({"a", "b[cd]", "c"});
+    rules_dfa_t b({"a", "b[cd]", "c"});
     dfa_t &dfa = *b.dfa;
     // Give class 'c' of the state after 'b' commands of its own.
     dfa_state_t *s = dfa.states[b.after("b")];
@@ -92,7 +92,7 @@ TEST(Skeleton, KeepsAdjacentClassesWithOtherCommandsApart)
 
 TEST(Skeleton, PrintsPathsAsArcLabels)
 {
-    spec_dfa_t b({"ab"});
+    rules_dfa_t b({"ab"});
     const Skeleton skel(*b.dfa, b.opts, "", "", SKEL_LOC, b.msg);
     const size_t sink = b.dfa->states.size();
     EXPECT_EQ(print_path(skel, {0}), "''");
@@ -111,7 +111,7 @@ TEST(Skeleton, KeyWidthCoversTheLongestPathAndTheRules)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.re);
-        spec_dfa_t b({c.re});
+        rules_dfa_t b({c.re});
         const Skeleton skel(*b.dfa, b.opts, "", "", SKEL_LOC, b.msg);
         EXPECT_EQ(maxpath(skel), c.maxpath);
         EXPECT_EQ(skel.sizeof_key, c.sizeof_key);
@@ -145,7 +145,7 @@ TEST(MaxpathDeathTest, EndsTheProcessWhenAPathIsTooLong)
 {
     for (const char *cond : {"", "c"}) {
         const test::child_result_t r = test::run_child([&] {
-            spec_dfa_t b({"abc"});
+            rules_dfa_t b({"abc"});
             const Skeleton skel(*b.dfa, b.opts, "", cond, SKEL_LOC, b.msg);
             maxpath_bounded(skel, 2);
         });
@@ -168,27 +168,27 @@ struct flow_case_t {
 
 const flow_case_t FLOW_CASES[] = {
     {"two paths, shorter first", {"ab"}, NOEOF, Rule::NONE, "", false,
-     "spec.re:5:2: warning: control flow is undefined for strings that match \n"
+     "rules.re:5:2: warning: control flow is undefined for strings that match \n"
      "\t'[\\x0-\\x60\\x62-\\xFF]'\n"
      "\t'\\x61 [\\x0-\\x61\\x63-\\xFF]'\n"
      ", use default rule '*' [-Wundefined-control-flow]\n"},
     {"one path", {"[^a]", "ab"}, NOEOF, Rule::NONE, "c", false,
-     "spec.re:5:2: warning: control flow in condition 'c' is undefined for strings that "
+     "rules.re:5:2: warning: control flow in condition 'c' is undefined for strings that "
      "match '\\x61 [\\x0-\\x61\\x63-\\xFF]', use default rule '*' [-Wundefined-control-flow]\n"},
     {"no path", {"a", "[^a]"}, NOEOF, Rule::NONE, "", false, ""},
     // An accepting state ends the search ...
     {"accepting state", {"ab", "a"}, NOEOF, Rule::NONE, "", false,
-     "spec.re:5:2: warning: control flow is undefined for strings that match "
+     "rules.re:5:2: warning: control flow is undefined for strings that match "
      "'[\\x0-\\x60\\x62-\\xFF]', use default rule '*' [-Wundefined-control-flow]\n"},
     // ... but the end-of-input rule counts as none.
     {"eof rule", {"ab", "a"}, NOEOF, 1, "", true,
-     "spec.re:5:2: error: control flow is undefined for strings that match \n"
+     "rules.re:5:2: error: control flow is undefined for strings that match \n"
      "\t'[\\x0-\\x60\\x62-\\xFF]'\n"
      "\t'\\x61 [\\x0-\\x61\\x63-\\xFF]'\n"
      ", use default rule '*' [-Werror-undefined-control-flow]\n"},
     // With end of input any non-accepting state ends a path.
     {"end of input", {"ab"}, 0, Rule::NONE, "", false,
-     "spec.re:5:2: warning: control flow is undefined for strings that match '', "
+     "rules.re:5:2: warning: control flow is undefined for strings that match '', "
      "use default rule '*' [-Wundefined-control-flow]\n"},
 };
 
@@ -197,10 +197,10 @@ TEST(WarnUndefinedControlFlow, ReportsSortedPaths)
     for (const flow_case_t &c : FLOW_CASES) {
         SCOPED_TRACE(c.name);
         const std::string err = test::stderr_of([&] {
-            spec_options_t o;
+            rules_options_t o;
             o.eof = c.eof;
             o.eof_rule = c.eof_rule;
-            spec_dfa_t b(c.rules, o);
+            rules_dfa_t b(c.rules, o);
             b.msg.warn.set(Warn::UNDEFINED_CONTROL_FLOW,
                            c.as_error ? Warn::OPT_ERROR : Warn::OPT_WARNING);
             const Skeleton skel(*b.dfa, b.opts, "", c.cond, SKEL_LOC, b.msg);
@@ -221,7 +221,7 @@ TEST(WarnUndefinedControlFlow, StopsWhenThePathsTotal1024Arcs)
         lengths.insert(lengths.begin(), len);
         total += len;
     }
-    std::string expect = "spec.re:5:2: warning: control flow is undefined for strings that match ";
+    std::string expect = "rules.re:5:2: warning: control flow is undefined for strings that match ";
     for (size_t len : lengths) {
         expect += "\n\t'";
         for (size_t i = 0; i + 1 < len; ++i) expect += "\\x61 ";
@@ -230,7 +230,7 @@ TEST(WarnUndefinedControlFlow, StopsWhenThePathsTotal1024Arcs)
     expect += "\n ... and a few more, use default rule '*' [-Wundefined-control-flow]\n";
 
     const std::string err = test::stderr_of([] {
-        spec_dfa_t b({"a{50}"});
+        rules_dfa_t b({"a{50}"});
         b.msg.warn.set_all();
         const Skeleton skel(*b.dfa, b.opts, "", "", SKEL_LOC, b.msg);
         warn_undefined_control_flow(skel);

@@ -7,9 +7,9 @@
 namespace tarvo {
 namespace gentest {
 
-const char *const SPEC_FILE = "spec.re";
+const char *const RULES_FILE = "rules.re";
 
-spec_dfa_t::spec_dfa_t(const std::vector<std::string> &patterns, const spec_options_t &o)
+rules_dfa_t::rules_dfa_t(const std::vector<std::string> &patterns, const rules_options_t &o)
     : con(), opts(nullptr), msg(), rm(), rules(), respec(nullptr), nfa(nullptr), dfa(nullptr)
 {
     con.stadfa = o.stadfa;
@@ -22,7 +22,7 @@ spec_dfa_t::spec_dfa_t(const std::vector<std::string> &patterns, const spec_opti
     if (o.sentinel != NOSENTINEL) opt.set_sentinel(o.sentinel);
     opt.set_fill_use(o.fill_use);
     opts = opt.snapshot();
-    msg.filenames.push_back(SPEC_FILE);
+    msg.filenames.push_back(RULES_FILE);
 
     for (size_t i = 0; i < patterns.size(); ++i) {
         const loc_t loc(FIRST_LINE + static_cast<uint32_t>(i), 1, 0);
@@ -40,7 +40,7 @@ spec_dfa_t::spec_dfa_t(const std::vector<std::string> &patterns, const spec_opti
     msg.warn.set(Warn::UNREACHABLE_RULES, Warn::OPT_NO_WARNING);
 }
 
-spec_dfa_t::~spec_dfa_t()
+rules_dfa_t::~rules_dfa_t()
 {
     delete_dfa(dfa);
     delete respec;
@@ -48,7 +48,7 @@ spec_dfa_t::~spec_dfa_t()
     delete opts;
 }
 
-size_t spec_dfa_t::after(const std::string &input) const
+size_t rules_dfa_t::after(const std::string &input) const
 {
     size_t s = 0;
     for (unsigned char c : input) {

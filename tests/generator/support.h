@@ -1,4 +1,4 @@
-// Test support for the generator passes: a multi-rule specification lowered
+// Test support for the generator passes: a multi-rule rule set lowered
 // and determinized the way a generator front end would, the walk of a DFA on
 // an input, and an interpreter of frozen DFAs.
 //
@@ -28,11 +28,11 @@
 namespace tarvo {
 namespace gentest {
 
-// Rule i is reported at SPEC_FILE:(FIRST_LINE + i):1.
-extern const char *const SPEC_FILE;
+// Rule i is reported at RULES_FILE:(FIRST_LINE + i):1.
+extern const char *const RULES_FILE;
 constexpr uint32_t FIRST_LINE = 10;
 
-struct spec_options_t {
+struct rules_options_t {
     bool posix = true;
     bool stadfa = false;
     uint32_t eof = NOEOF;
@@ -46,7 +46,7 @@ struct spec_options_t {
 };
 
 // A DFA of several rules, every warning off (tests enable what they check).
-struct spec_dfa_t {
+struct rules_dfa_t {
     conopt_t con;
     const opt_t *opts;
     Msg msg;
@@ -57,10 +57,10 @@ struct spec_dfa_t {
     dfa_t *dfa;
     uint64_t char2class[256];
 
-    spec_dfa_t(const std::vector<std::string> &patterns, const spec_options_t &o = spec_options_t());
-    ~spec_dfa_t();
-    spec_dfa_t(const spec_dfa_t &) = delete;
-    spec_dfa_t &operator=(const spec_dfa_t &) = delete;
+    rules_dfa_t(const std::vector<std::string> &patterns, const rules_options_t &o = rules_options_t());
+    ~rules_dfa_t();
+    rules_dfa_t(const rules_dfa_t &) = delete;
+    rules_dfa_t &operator=(const rules_dfa_t &) = delete;
 
     // The state reached from state 0 on `input`, or dfa_t::NIL.
     size_t after(const std::string &input) const;
