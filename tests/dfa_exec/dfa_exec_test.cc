@@ -503,6 +503,19 @@ TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
     }
 }
 
+// A sanitizer reserves terabytes of address space and maps its large blocks
+// afresh, so the address-space limit applies in plain builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVO_TEST_ADDRESS_LIMIT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVO_TEST_ADDRESS_LIMIT 0
+#endif
+#endif
+#ifndef TARVO_TEST_ADDRESS_LIMIT
+#define TARVO_TEST_ADDRESS_LIMIT 1
+#endif
+
 // A query is bounded like a compile. (a|b)*a(a|b){20} compiles under the NFA
 // rows, but its DFA has 2^21 states and a random subject reaches a new one
 // at almost every byte: the history automaton passes the 20000-state budget
@@ -510,7 +523,7 @@ TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
 // ENOMEM instead of growing without limit (or ending the process). The
 // record then answers the next queries: 21 'a' match (the last group's
 // copies take the 20 after the first), "b" does not. Each row runs in a
-// child process limited to 1 GiB of address space.
+// child process limited to 1 GiB of address space (plain builds).
 TEST(DfaExec, QueriesPastTheBudgetFailAndTheRecordRecovers)
 {
     std::mt19937 rng(11);
@@ -534,8 +547,10 @@ TEST(DfaExec, QueriesPastTheBudgetFailAndTheRecordRecovers)
         const pid_t pid = fork();
         ASSERT_NE(-1, pid);
         if (pid == 0) {
+#if TARVO_TEST_ADDRESS_LIMIT
             const rlimit as = {rlim_t(1) << 30, rlim_t(1) << 30};
             setrlimit(RLIMIT_AS, &as);
+#endif
             const std::vector<query_outcome_t> got =
                 query_outcomes("(a|b)*a(a|b){20}", r.flags, subjects, r.tstring);
             _exit(got == want ? 0 : 3);
