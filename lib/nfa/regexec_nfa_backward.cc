@@ -137,52 +137,67 @@ bool candidate_wins(const regoff_t *cand, const regoff_t *cur, size_t ntags)
 }
 
 // The part of a relaxation that both closure schedules share: configuration
-// y, whose candidate row is its state's row of offsets5, enters the closure
-// or replaces the configuration there. Returns false if y is discarded.
-bool take(bctx_t &ctx, const conf_t &y)
+// y enters the closure or replaces the configuration there. Its row is
+// `src` (the row of the state it comes from, or of the configuration it
+// continues) with `tag` applied when it comes through a tag state. The
+// candidate row is built in offsets5 only when it must be compared with the
+// row of the configuration already in the closure; otherwise it is written
+// in place. Returns false if y is discarded.
+bool take(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
     const size_t ntags = ctx.nfa.tags.size();
     const size_t i = state_index(ctx.nfa, t);
-    const regoff_t *cand = row(ctx.offsets5, i, ntags);
     regoff_t *cur = row(ctx.offsets4, i, ntags);
 
     if (t->closure_pos == nfa_state_t::NOT_IN_CLOSURE) {
         t->closure_pos = static_cast<uint32_t>(ctx.closure.size());
         ctx.closure.push_back(y);
-        copy_row(cur, cand, ntags);
+        copy_row(cur, src, ntags);
+        if (tag) apply_tag(ctx, cur, *tag);
         return true;
     }
 
     // A state with one incoming arc is reached by one path only: the new
     // configuration is an improvement of the same path, taken unchecked.
-    if (t->in_degree >= 2 && (ntags == 0 || !candidate_wins(cand, cur, ntags))) {
-        return false;
+    if (t->in_degree < 2) {
+        ctx.closure[t->closure_pos] = y;
+        if (src != cur) copy_row(cur, src, ntags);
+        if (tag) apply_tag(ctx, cur, *tag);
+        return true;
     }
+
+    if (ntags == 0) return false;
+    regoff_t *cand = row(ctx.offsets5, i, ntags);
+    copy_row(cand, src, ntags);
+    if (tag) apply_tag(ctx, cand, *tag);
+    if (!candidate_wins(cand, cur, ntags)) return false;
     ctx.closure[t->closure_pos] = y;
     copy_row(cur, cand, ntags);
     return true;
 }
 
-// The candidate row of `to` is the row of `from` in the closure, with the
-// tag of `from` applied if it is a tag state.
-void prepare(bctx_t &ctx, const nfa_state_t *from, const nfa_state_t *to)
+// The row that a configuration coming out of state `from` starts with, and
+// the tag it meets on the way (null unless `from` is a tag state).
+inline const regoff_t *source_row(const bctx_t &ctx, const nfa_state_t *from)
 {
-    const size_t ntags = ctx.nfa.tags.size();
-    regoff_t *cand = row(ctx.offsets5, state_index(ctx.nfa, to), ntags);
-    copy_row(cand, row(ctx.offsets4, state_index(ctx.nfa, from), ntags), ntags);
-    if (from->kind == nfa_state_t::TAG) apply_tag(ctx, cand, from->tag.info);
+    return row(ctx.offsets4, state_index(ctx.nfa, from), ctx.nfa.tags.size());
+}
+
+inline const tag_info_t *arc_tag(const nfa_state_t *from)
+{
+    return from->kind == nfa_state_t::TAG ? &from->tag.info : nullptr;
 }
 
 // GOR1 relaxation: returns true if the state was pushed onto the top-sort
 // stack. A state on that stack is being scanned, so a path back to it closes
 // a loop and is dropped; a finished state that improved is marked for the
 // linear pass to rescan.
-bool relax_gor1(bctx_t &ctx, const conf_t &y)
+bool relax_gor1(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
     if (t->status == 1) return false;
-    if (!take(ctx, y)) return false;
+    if (!take(ctx, y, src, tag)) return false;
 
     if (t->status == 0) {
         ctx.topsort_stack.push_back(t);
@@ -194,10 +209,10 @@ bool relax_gor1(bctx_t &ctx, const conf_t &y)
 }
 
 // GTOP relaxation: a state that improved is queued unless it already is.
-void relax_gtop(bctx_t &ctx, const conf_t &y)
+void relax_gtop(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
-    if (!take(ctx, y)) return;
+    if (!take(ctx, y, src, tag)) return;
 
     if (!t->active) {
         t->active = 1;
@@ -211,26 +226,25 @@ void relax_gtop(bctx_t &ctx, const conf_t &y)
 bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
 {
     const conf_t x = ctx.closure[s->closure_pos];
+    const regoff_t *src = source_row(ctx, s);
     bool pushed = false;
 
     switch (s->kind) {
     case nfa_state_t::ALT:
         if (s->next_arc == 0) {
-            prepare(ctx, s, s->alt.out1);
-            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx});
+            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx}, src, nullptr);
             s->next_arc = 1;
             if (pushed && !all) return true;
         }
         if (s->next_arc == 1) {
-            prepare(ctx, s, s->alt.out2);
-            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}) || pushed;
+            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}, src, nullptr)
+                || pushed;
             s->next_arc = 2;
         }
         return pushed;
     case nfa_state_t::TAG:
         if (s->next_arc == 0) {
-            prepare(ctx, s, s->tag.out);
-            pushed = relax_gor1(ctx, {s->tag.out, x.origin, 0});
+            pushed = relax_gor1(ctx, {s->tag.out, x.origin, 0}, src, arc_tag(s));
             s->next_arc = 1;
         }
         return pushed;
@@ -241,13 +255,10 @@ bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
     return false;
 }
 
-// Seeds the candidate row of every configuration of `reach` with the row it
-// continues.
-inline void seed(bctx_t &ctx, const conf_t &x)
+// The row that configuration x of `reach` continues.
+inline const regoff_t *seed_row(const bctx_t &ctx, const conf_t &x)
 {
-    const size_t ntags = ctx.nfa.tags.size();
-    copy_row(row(ctx.offsets5, state_index(ctx.nfa, x.state), ntags),
-             row(ctx.offsets6, x.origin, ntags), ntags);
+    return row(ctx.offsets6, x.origin, ctx.nfa.tags.size());
 }
 
 void closure_gor1(bctx_t &ctx)
@@ -257,8 +268,7 @@ void closure_gor1(bctx_t &ctx)
 
     for (size_t i = ctx.reach.size(); i > 0; --i) {
         const conf_t x = ctx.reach[i - 1];
-        seed(ctx, x);
-        relax_gor1(ctx, x);
+        relax_gor1(ctx, x, seed_row(ctx, x), nullptr);
     }
 
     for (;;) {
@@ -300,8 +310,7 @@ void closure_gor1(bctx_t &ctx)
 void closure_gtop(bctx_t &ctx)
 {
     for (const conf_t &x : ctx.reach) {
-        seed(ctx, x);
-        relax_gtop(ctx, x);
+        relax_gtop(ctx, x, seed_row(ctx, x), nullptr);
     }
 
     while (!ctx.gtop_queue.empty()) {
@@ -309,17 +318,15 @@ void closure_gtop(bctx_t &ctx)
         ctx.gtop_queue.pop();
         s->active = 0;
         const conf_t x = ctx.closure[s->closure_pos];
+        const regoff_t *src = source_row(ctx, s);
 
         switch (s->kind) {
         case nfa_state_t::ALT:
-            prepare(ctx, s, s->alt.out1);
-            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx});
-            prepare(ctx, s, s->alt.out2);
-            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx});
+            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx}, src, nullptr);
+            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx}, src, nullptr);
             break;
         case nfa_state_t::TAG:
-            prepare(ctx, s, s->tag.out);
-            relax_gtop(ctx, {s->tag.out, x.origin, 0});
+            relax_gtop(ctx, {s->tag.out, x.origin, 0}, src, arc_tag(s));
             break;
         case nfa_state_t::RAN:
         case nfa_state_t::FIN:

@@ -79,9 +79,16 @@ void compute_ranks(kctx_t &ctx)
     const size_t n = closure.size();
     const size_t ntags = ctx.nfa.tags.size();
 
+    if (ntags < 2) return;
+
+    // One configuration has rank 0 for every tag; no sort needed.
+    if (n == 1) {
+        for (size_t t = 1; t < ntags; t += 2) ctx.new_prectable[t] = 0;
+        return;
+    }
+
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = &closure[k];
-    if (ntags < 2) return;
 
     for (size_t t = 1; t < ntags; t += 2) {
         const cmp_posix_t less = {ctx, t};
@@ -172,12 +179,11 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
             } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
                 reach.push_back({s->ran.out, i, HIST_ROOT});
                 closure[i] = x;
-                update_offsets(ctx, x, i);
                 ++i;
             }
         }
         closure.resize(i);
-        std::swap(ctx.new_offsets, ctx.old_offsets);
+        move_offsets(ctx, closure.data(), i);
 
         // Ranks for the next step, then forget this step's history.
         if (i > 0) compute_ranks(ctx);

@@ -32,35 +32,38 @@ namespace {
 
 typedef simctx_t<lhistory_t> lctx_t;
 
-// The epsilon closure of `reach`, in leftmost-greedy order.
+// The epsilon closure of `reach`, in leftmost-greedy order. A configuration
+// popped from the stack is followed down its preferred arcs at once: an
+// alternative stacks out2 and goes on with out1, a tag goes on with its
+// successor, which visits the states in the order in which pushing both
+// arcs and popping out1 would.
 void closure_leftmost(lctx_t &ctx)
 {
     std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
 
     closure.clear();
     while (!reach.empty()) {
-        const conf_t x = reach.back();
+        conf_t x = reach.back();
         reach.pop_back();
-        nfa_state_t *s = x.state;
 
-        // Reached before by a path of higher priority.
-        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE) continue;
+        for (;;) {
+            nfa_state_t *s = x.state;
 
-        s->closure_pos = static_cast<uint32_t>(closure.size());
-        closure.push_back(x);
+            // Reached before by a path of higher priority.
+            if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE) break;
 
-        switch (s->kind) {
-        case nfa_state_t::ALT:
-            reach.push_back({s->alt.out2, x.origin, x.hidx});
-            reach.push_back({s->alt.out1, x.origin, x.hidx});
-            break;
-        case nfa_state_t::TAG:
-            reach.push_back({s->tag.out, x.origin,
-                ctx.history.link(x.hidx, s->tag.info)});
-            break;
-        case nfa_state_t::RAN:
-        case nfa_state_t::FIN:
-            break;
+            s->closure_pos = static_cast<uint32_t>(closure.size());
+            closure.push_back(x);
+
+            if (s->kind == nfa_state_t::ALT) {
+                reach.push_back({s->alt.out2, x.origin, x.hidx});
+                x.state = s->alt.out1;
+            } else if (s->kind == nfa_state_t::TAG) {
+                x.hidx = ctx.history.link(x.hidx, s->tag.info);
+                x.state = s->tag.out;
+            } else {
+                break;
+            }
         }
     }
 }
@@ -100,7 +103,8 @@ int regexec_nfa_leftmost(const regex_t *preg, const char *string, size_t nmatch,
 
         // Step: walk the closure backwards so that the configuration of
         // highest priority is pushed last and popped first.
-        uint32_t k = 0;
+        std::vector<conf_t> &moved = ctx.moved;
+        moved.clear();
         for (size_t i = ctx.closure.size(); i > 0; --i) {
             const conf_t &x = ctx.closure[i - 1];
             nfa_state_t *s = x.state;
@@ -109,13 +113,12 @@ int regexec_nfa_leftmost(const regex_t *preg, const char *string, size_t nmatch,
             if (s->kind == nfa_state_t::FIN) {
                 update_offsets(ctx, x, 0xFFFFFFFFu);
             } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+                const uint32_t k = static_cast<uint32_t>(moved.size());
                 ctx.reach.push_back({s->ran.out, k, HIST_ROOT});
-                update_offsets(ctx, x, k);
-                ++k;
+                moved.push_back(x);
             }
         }
-
-        std::swap(ctx.new_offsets, ctx.old_offsets);
+        move_offsets(ctx, moved.data(), moved.size());
         ctx.history.init();
         ++ctx.step;
     }

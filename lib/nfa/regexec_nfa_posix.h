@@ -52,8 +52,8 @@ int simulate_posix(pctx_t &ctx, const char *string, size_t nmatch,
     if (!nfa.root) return REG_NOMATCH;
     reach.push_back({nfa.root, 0, HIST_ROOT});
 
+    // The history is back at its root here and after every step.
     for (;;) {
-        ctx.history.init();
         if (gtop) {
             closure_posix_gtop(ctx);
         } else {
@@ -83,15 +83,19 @@ int simulate_posix(pctx_t &ctx, const char *string, size_t nmatch,
                 if (!r) continue;
                 reach.push_back({s->ran.out, i, HIST_ROOT});
                 closure[i] = x;
-                update_offsets(ctx, x, i);
                 ++i;
             }
         }
         closure.resize(i);
-        std::swap(ctx.new_offsets, ctx.old_offsets);
+        move_offsets(ctx, closure.data(), i);
 
-        fill_prectable(ctx);
-        std::swap(ctx.new_prectable, ctx.old_prectable);
+        // A table of one configuration holds only its diagonal entry, which
+        // no comparison reads (configurations of one origin are compared by
+        // their histories alone): there is nothing to fill.
+        if (i > 1) {
+            fill_prectable(ctx);
+            std::swap(ctx.new_prectable, ctx.old_prectable);
+        }
         ctx.old_prectable_dim = i;
 
         ctx.history.init();

@@ -19,6 +19,7 @@
 
 #include <assert.h>
 #include <string.h>
+#include <utility>
 
 #include "src/nfa/khistory.h"
 #include "src/nfa/lhistory.h"
@@ -55,7 +56,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
-    , dfs_stack(), conf_order(), reach(), closure(), topsort_stack()
+    , dfs_stack(), conf_order(), moved(), reach(), closure(), topsort_stack()
     , linear_stack(), gtop_queue(), offsets4(nullptr), offsets5(nullptr)
     , offsets6(nullptr)
 {
@@ -92,6 +93,10 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
             conf_order.reserve(ncores);
         }
 
+        if ((flags & REG_LEFTMOST) && !(flags & REG_TRIE)) {
+            moved.reserve(ncores);
+        }
+
         if (flags & REG_GTOP) {
             gtop_queue.reserve(nstates);
         } else {
@@ -118,28 +123,20 @@ simctx_t<history_t>::~simctx_t()
     if (flags & REG_BACKWARD) delete_nfa(const_cast<nfa_t*>(forward_nfa));
 }
 
+// Writes the tags of configuration x's history over the row `offs`: the
+// newest occurrence of each tag on the path wins, and a negative node marks
+// absent the tags of its range that no newer node has set.
 template<typename history_t>
-void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row)
+static void fold_history(simctx_t<history_t> &ctx, const conf_t &x, regoff_t *offs)
 {
+    if (x.hidx == HIST_ROOT) return;
+
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
     bool *done = ctx.tag_done;
-    regoff_t *offs;
-
-    if (conf.state->kind == nfa_state_t::FIN) {
-        ctx.marker = ctx.cursor;
-        ctx.rule = 0;
-        offs = ctx.match_offsets;
-    } else {
-        offs = ctx.new_offsets + row * ntags;
-    }
-
-    if (ntags == 0) return;
-
-    memcpy(offs, ctx.old_offsets + conf.origin * ntags, ntags * sizeof(regoff_t));
     memset(done, 0, ntags * sizeof(bool));
 
-    for (int32_t i = conf.hidx; i != HIST_ROOT; ) {
+    for (int32_t i = x.hidx; i != HIST_ROOT; ) {
         const auto &n = ctx.history.node(i);
         const uint32_t t = n.idx;
         i = n.pred;
@@ -157,6 +154,48 @@ void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row)
             }
         }
     }
+}
+
+template<typename history_t>
+void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row)
+{
+    const size_t ntags = ctx.nfa.tags.size();
+    regoff_t *offs;
+
+    if (conf.state->kind == nfa_state_t::FIN) {
+        ctx.marker = ctx.cursor;
+        ctx.rule = 0;
+        offs = ctx.match_offsets;
+    } else {
+        offs = ctx.new_offsets + row * ntags;
+    }
+
+    if (ntags == 0) return;
+
+    memcpy(offs, ctx.old_offsets + conf.origin * ntags, ntags * sizeof(regoff_t));
+    fold_history(ctx, conf, offs);
+}
+
+template<typename history_t>
+void move_offsets(simctx_t<history_t> &ctx, const conf_t *moved, size_t n)
+{
+    const size_t ntags = ctx.nfa.tags.size();
+    if (ntags == 0) return;
+
+    // Each row read by its own configuration only: fold in place.
+    size_t k = 0;
+    while (k < n && moved[k].origin == k) ++k;
+    if (k == n) {
+        for (k = 0; k < n; ++k) fold_history(ctx, moved[k], ctx.old_offsets + k * ntags);
+        return;
+    }
+
+    for (k = 0; k < n; ++k) {
+        regoff_t *offs = ctx.new_offsets + k * ntags;
+        memcpy(offs, ctx.old_offsets + moved[k].origin * ntags, ntags * sizeof(regoff_t));
+        fold_history(ctx, moved[k], offs);
+    }
+    std::swap(ctx.new_offsets, ctx.old_offsets);
 }
 
 void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
@@ -188,10 +227,13 @@ void write_pmatch(const nfa_t &nfa, const regoff_t *offsets, const char *string,
 template struct simctx_t<lhistory_t>;
 template struct simctx_t<zhistory_t>;
 template void update_offsets(simctx_t<lhistory_t> &, const conf_t &, uint32_t);
+template void move_offsets(simctx_t<lhistory_t> &, const conf_t *, size_t);
 template struct simctx_t<khistory_t>;
 template void update_offsets(simctx_t<khistory_t> &, const conf_t &, uint32_t);
+template void move_offsets(simctx_t<khistory_t> &, const conf_t *, size_t);
 template struct simctx_t<phistory_t>;
 template void update_offsets(simctx_t<phistory_t> &, const conf_t &, uint32_t);
+template void move_offsets(simctx_t<phistory_t> &, const conf_t *, size_t);
 
 } // namespace libtarvo
 } // namespace tarvo

@@ -64,6 +64,7 @@ struct simctx_t {
     std::vector<uint32_t> leaf_counts;
     std::vector<int32_t> dfs_stack;
     std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
+    std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
 
     std::vector<conf_t> reach;    // configurations waiting for the closure
     std::vector<conf_t> closure;  // one configuration per state reached
@@ -97,6 +98,15 @@ struct simctx_t {
 // the newest occurrence of each tag on the history path wins.
 template<typename history_t>
 void update_offsets(simctx_t<history_t> &ctx, const conf_t &conf, uint32_t row);
+
+// Gives the n configurations `moved` of the current closure, those that
+// move on to the next step, their offset rows: the k-th gets row k of the
+// next step, its origin's row with its history folded in. When every
+// configuration's origin is its own index, as when one configuration moves
+// on from one, the rows are updated where they stand; otherwise they are
+// built in new_offsets, which then becomes old_offsets.
+template<typename history_t>
+void move_offsets(simctx_t<history_t> &ctx, const conf_t *moved, size_t n);
 
 // Writes the result of a match whose final tag offsets are `offsets` and
 // whose end is one byte before `marker`: entry 0 of pmatch is {0, end}, then

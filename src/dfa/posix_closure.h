@@ -91,27 +91,36 @@ struct cmp_gor1_t {
 
 // (cmp_gtop_t, the order of the GTOP queue, lives with nfa_state_t.)
 
+// Whether configuration y, arriving at a state that already holds z, is
+// preferred to z. Kept apart from the relaxations so that they stay small
+// enough to be inlined into the closure loops; the comparison itself costs
+// what the history's `precedence` costs.
+template<typename ctx_t, typename conf_type>
+bool improves(ctx_t &ctx, const conf_type &y, const conf_type &z)
+{
+    int32_t hy, hz;
+    return ctx.history.precedence(ctx, y, z, hy, hz) < 0;
+}
+
 // Offers configuration y to its state t in a GOR1 closure. Returns true if t
 // was pushed onto the top-sort stack (it had not been scanned in this
 // round); a finished state whose configuration improved is marked `active`
 // for the linear pass instead.
 template<typename ctx_t, typename conf_type>
-bool relax_gor1(ctx_t &ctx, const conf_type &y)
+inline bool relax_gor1(ctx_t &ctx, const conf_type &y)
 {
     nfa_state_t *t = y.state;
 
     // Reached again through a loop while still on the top-sort stack.
     if (t->status == GOR1_TOPSORT) return false;
 
-    if (t->closure_pos == nfa_state_t::NOT_IN_CLOSURE) {
+    const uint32_t pos = t->closure_pos;
+    if (pos == nfa_state_t::NOT_IN_CLOSURE) {
         t->closure_pos = static_cast<uint32_t>(ctx.closure.size());
         ctx.closure.push_back(y);
     } else {
-        conf_type &z = ctx.closure[t->closure_pos];
-        if (t->in_degree >= 2) {
-            int32_t hy, hz;
-            if (ctx.history.precedence(ctx, y, z, hy, hz) >= 0) return false;
-        }
+        conf_type &z = ctx.closure[pos];
+        if (t->in_degree >= 2 && !improves(ctx, y, z)) return false;
         z = y;
     }
 
@@ -130,14 +139,14 @@ bool relax_gor1(ctx_t &ctx, const conf_type &y)
 // the depth-first walk descends at once. Returns whether any relaxation
 // pushed a state.
 template<typename ctx_t>
-bool scan(ctx_t &ctx, nfa_state_t *s, bool all)
+inline bool scan(ctx_t &ctx, nfa_state_t *s, bool all)
 {
-    // A copy: relaxation may append to the closure and move its storage.
-    const auto x = ctx.closure[s->closure_pos];
     bool pushed = false;
 
     switch (s->kind) {
-    case nfa_state_t::ALT:
+    case nfa_state_t::ALT: {
+        // A copy: relaxation may append to the closure and move its storage.
+        const auto x = ctx.closure[s->closure_pos];
         if (s->next_arc == 0) {
             pushed = relax_gor1(ctx, conf_successor(x, s->alt.out1, conf_hidx(x)));
             s->next_arc = 1;
@@ -149,9 +158,11 @@ bool scan(ctx_t &ctx, nfa_state_t *s, bool all)
             s->next_arc = 2;
         }
         return pushed;
+    }
 
     case nfa_state_t::TAG:
         if (s->next_arc == 0) {
+            const auto x = ctx.closure[s->closure_pos];
             const int32_t h = ctx.history.link(ctx, x);
             pushed = relax_gor1(ctx, conf_successor(x, s->tag.out, h));
             s->next_arc = 1;
@@ -260,10 +271,7 @@ void relax_gtop(ctx_t &ctx, const conf_type &y)
         ctx.closure.push_back(y);
     } else {
         conf_type &z = ctx.closure[t->closure_pos];
-        if (t->in_degree >= 2) {
-            int32_t hy, hz;
-            if (ctx.history.precedence(ctx, y, z, hy, hz) >= 0) return;
-        }
+        if (t->in_degree >= 2 && !improves(ctx, y, z)) return;
         z = y;
     }
 

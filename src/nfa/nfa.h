@@ -54,12 +54,13 @@ struct nfa_state_t {
     size_t rule;           // index of the rule the state belongs to
     uint32_t closure_pos;  // entry in the closure being built, or NOT_IN_CLOSURE
 
-    // Marks of the closure algorithms and the statistics pass, in one word
-    // from the low bit.
-    uint32_t status : 2;     // GOR1: 0 unvisited, 1 on the top-sort stack, 2 done
-    uint32_t next_arc : 2;   // next outgoing epsilon arc to scan (0, 1 or 2)
-    uint32_t active : 1;     // queued (GTOP) or to be rescanned (GOR1)
-    uint32_t in_degree : 27; // incoming arcs from reachable states, +1 for the root
+    // Marks of the closure algorithms, one byte each: the closures read and
+    // write them on every state they visit, and whole bytes spare them the
+    // masking of bit fields. They fill what would be padding.
+    uint8_t status;          // GOR1: 0 unvisited, 1 on the top-sort stack, 2 done
+    uint8_t next_arc;        // next outgoing epsilon arc to scan (0, 1 or 2)
+    uint8_t active;          // queued (GTOP) or to be rescanned (GOR1)
+    uint32_t in_degree;      // incoming arcs from reachable states, +1 for the root
 
     uint32_t topo_num;     // post-order number of the statistics walk
 
@@ -143,9 +144,8 @@ public:
 // its owner frees them (the tables first, then the NFA).
 struct nfa_t {
     // At most this many states. Each state has at most two outgoing arcs, so
-    // below 2^26 states every `in_degree` (at most 2 * states + 1) fits its
-    // 27 bits; the limit also keeps the state array of one expression within
-    // a few gigabytes. An expression that needs more is rejected before
+    // every `in_degree` (at most 2 * states + 1) stays far below 2^32; the
+    // limit keeps the state array of one expression within a few gigabytes. An expression that needs more is rejected before
     // anything is allocated for it.
     static constexpr uint64_t MAX_STATES = (uint64_t(1) << 26) - 1;
 

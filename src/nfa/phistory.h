@@ -134,7 +134,7 @@ struct phistory_t {
 };
 
 template<typename ctx_t, typename conf_type>
-int32_t phistory_t::link(ctx_t & /* ctx */, const conf_type &x)
+inline int32_t phistory_t::link(ctx_t & /* ctx */, const conf_type &x)
 {
     const nfa_state_t *s = x.state;
     assert(s->kind == nfa_state_t::TAG);
