@@ -59,7 +59,7 @@ template<typename history_t>
 bool has_tag(const history_t &history, int32_t h, size_t t)
 {
     for (; h != HIST_ROOT; h = history.node(h).pred) {
-        if (history.node(h).idx == t) return true;
+        if (holds_tag(history, h, t)) return true;
     }
     return false;
 }
@@ -70,21 +70,26 @@ tagver_t newest_value(const history_t &history, int32_t h, size_t t)
 {
     for (; h != HIST_ROOT; h = history.node(h).pred) {
         const auto &n = history.node(h);
-        if (n.idx == t) return n.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+        if (has_entry(n.idx, n.neg, t)) return n.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
     }
     return 0;
 }
 
+// The entries of history h, newest first, one per tag (a node that marks a
+// block absent gives one entry per tag of the block).
 template<typename history_t>
 void collect_tags(const history_t &history, int32_t h, std::vector<tag_info_t> &v)
 {
     v.clear();
     for (; h != HIST_ROOT; h = history.node(h).pred) {
         const auto &n = history.node(h);
-        tag_info_t ti;
-        ti.idx = n.idx & 0x7FFFFFFFu;
-        ti.neg = n.neg ? 1u : 0u;
-        v.push_back(ti);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            tag_info_t ti;
+            ti.idx = static_cast<uint32_t>(t) & 0x7FFFFFFFu;
+            ti.neg = n.neg ? 1u : 0u;
+            v.push_back(ti);
+        }
     }
 }
 

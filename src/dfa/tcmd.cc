@@ -127,14 +127,15 @@ tcmd_t *tcpool_t::make_add(tcmd_t *next, tagver_t lhs, tagver_t rhs,
 {
     size_t n = 0;
     for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
-        if (history.node(i).idx == tag) ++n;
+        const auto &node = history.node(i);
+        if (has_entry(node.idx, node.neg, tag)) ++n;
     }
 
     tcmd_t *p = make(next, lhs, rhs, n + 1);
     tagver_t *h = p->history;
     for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
         const auto &node = history.node(i);
-        if (node.idx == tag) *h++ = node.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+        if (has_entry(node.idx, node.neg, tag)) *h++ = node.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
     }
     *h = 0;
     return p;
