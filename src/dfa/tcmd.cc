@@ -290,7 +290,10 @@ void sort_stacmd(stacmd_t *list)
     // The payloads are sorted apart from the links and written back in
     // order, so the links stay where they are. Payloads that compare equal
     // are equal in every field, so the result is the one order there is.
+    size_t n = 0;
+    for (const stacmd_t *p = list; p; p = p->next) ++n;
     std::vector<stacmd_key_t> v;
+    v.reserve(n);
     for (stacmd_t *p = list; p; p = p->next) v.push_back(stacmd_key_t(*p));
     std::sort(v.begin(), v.end());
     size_t i = 0;
