@@ -138,13 +138,20 @@ std::string dot_intervals(const std::vector<std::pair<uint32_t, uint32_t>> &ivs)
     return s;
 }
 
-std::string tag_label(const std::vector<Tag> &tags, tag_info_t info)
+std::string tag_label(const std::vector<Tag> &tags, tag_info_t info, uint32_t neg_code)
 {
     const Tag &t = tags[info.idx];
     std::string s = info.neg ? "!" : "";
     s += "t" + std::to_string(info.idx);
-    if (info.neg && t.neg_lo != Tag::RIGHTMOST && t.neg_hi > t.neg_lo + 1) {
-        s = "!t" + std::to_string(t.neg_lo) + "..t" + std::to_string(t.neg_hi - 1);
+    // The block a negative node marks absent: kept in the node (register
+    // DFAs) or in the tag.
+    size_t lo = t.neg_lo, hi = t.neg_hi;
+    if (neg_code >= 2) {
+        lo = neg_block_lo(info.idx, neg_code);
+        hi = neg_block_hi(info.idx, neg_code);
+    }
+    if (info.neg && lo != Tag::RIGHTMOST && hi > lo + 1) {
+        s = "!t" + std::to_string(lo) + "..t" + std::to_string(hi - 1);
     }
     if (fictive(t)) {
         s += " (fictive)";
@@ -323,7 +330,7 @@ void dot_nfa(FILE *out, const char *pattern, int flags)
         case nfa_state_t::TAG:
             fprintf(out, "  n%zu;\n", i);
             fprintf(out, "  n%zu -> n%zu [label=\"%s\", style=dotted];\n", i, id(s->tag.out),
-                    tag_label(nfa.tags, s->tag.info).c_str());
+                    tag_label(nfa.tags, s->tag.info, s->tag.neg_code).c_str());
             break;
         case nfa_state_t::FIN:
             fprintf(out, "  n%zu [shape=doublecircle];\n", i);

@@ -9,10 +9,10 @@
  * message to the caller instead.
  *
  * DFA construction runs within a budget (at most 20000 DFA states, 256 MiB
- * of construction data and, for register DFAs, 2097152 expanded negative
- * tags); a pattern beyond it is a compile error ("regular expression is too
- * large: ...", REG_ESIZE from regcompmsg).  REG_NFA builds no DFA and has
- * no such blow-up.
+ * of construction data and, for register DFAs, 2097152 negative tags, at
+ * most two per alternative); a pattern beyond it is a compile error
+ * ("regular expression is too large: ...", REG_ESIZE from regcompmsg).
+ * REG_NFA builds no DFA and has no such blow-up.
  *
  * Threads: the library keeps no global mutable state and takes no locks.
  * regcomp and regcompmsg may run on several threads at once, and regexec,

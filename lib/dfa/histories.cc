@@ -211,8 +211,10 @@ struct lazy_rldfa_t {
                 } else {
                     size_t lo = tags[n.idx].neg_lo, hi = tags[n.idx].neg_hi;
                     if (lo == Tag::RIGHTMOST) {
-                        lo = n.idx;
-                        hi = lo + 1;
+                        // The block kept in the node (register DFAs), or
+                        // the node's own tag.
+                        lo = neg_block_lo(n.idx, n.neg);
+                        hi = neg_block_hi(n.idx, n.neg);
                     }
                     for (size_t u = hi; u > lo; --u) {
                         out.push_back(tag_event_t{i, static_cast<uint32_t>(u - 1), true, n.idx, h});

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "src/dfa/budget.h"
 #include "src/dfa/posix_closure.h"
 #include "src/dfa/posix_precedence.h"
 #include "src/msg/msg.h"
@@ -39,7 +40,7 @@ namespace {
 template<typename history_t>
 int32_t newest_node(const history_t &history, int32_t h, size_t t)
 {
-    while (h != HIST_ROOT && history.node(h).idx != t) h = history.node(h).pred;
+    while (h != HIST_ROOT && !holds_tag(history, h, t)) h = history.node(h).pred;
     return h;
 }
 
@@ -51,16 +52,20 @@ int32_t state_index(const ctx_t &ctx, const nfa_state_t *s)
 
 // Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
 // met); the tags met are listed in `met`, and their entries must be reset
-// by the caller.
+// by the caller. A node that marks a block absent is an entry for every tag
+// of the block.
 template<typename history_t>
 void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
                     std::vector<size_t> &met)
 {
     for (; h != HIST_ROOT; h = history.node(h).pred) {
-        const size_t t = history.node(h).idx;
-        if (newest[t] == HIST_ROOT) {
-            newest[t] = h;
-            met.push_back(t);
+        const auto &n = history.node(h);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = h;
+                met.push_back(t);
+            }
         }
     }
 }
@@ -193,7 +198,15 @@ void stadfa_commands(ctx_t &ctx)
     std::vector<size_t> &met = ctx.met;
     stacmd_t *S = nullptr;
 
+    // A closure makes up to one command per (item, tag): with many
+    // alternatives, many items times many tags. The budget is checked before
+    // the initial closure's commands are made (their number is known) and
+    // after each item of the others, so that they never outgrow it.
     if (ctx.origin == dfa_t::NIL) {
+        size_t nonfixed = 0;
+        for (const Tag &t : tags) nonfixed += !fixed(t);
+        check_dfa_budget(ctx.kernels.size(),
+            determ_bytes(ctx) + ctx.closure.size() * nonfixed * sizeof(stacmd_t));
         for (const clos_t &x : ctx.closure) {
             const int32_t s = state_index(ctx, x.state);
             for (size_t t = 0; t < ntags; ++t) {
@@ -204,7 +217,9 @@ void stadfa_commands(ctx_t &ctx)
     } else {
         const kernel_t *K = ctx.kernels[ctx.origin];
         group_stacmds(ctx);
+        size_t nmade = 0;
         for (const clos_t &x : ctx.closure) {
+            check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx) + nmade * sizeof(stacmd_t));
             const int32_t s = state_index(ctx, x.state);
             const int32_t o = state_index(ctx, K->state[x.origin]);
             const int32_t h = static_cast<int32_t>(x.trans_hidx);
@@ -217,6 +232,7 @@ void stadfa_commands(ctx_t &ctx)
                 if (fixed(tags[t])) continue;
                 S = make_stacmd(alc, stacmd_t::STORE, S, t, s, o, h);
                 marks[t] = ctx.tag_mark;
+                ++nmade;
             }
             const size_t ob = static_cast<size_t>(o) + 1;
             for (uint32_t i = ctx.sta_first[ob - 1]; i < ctx.sta_first[ob]; ++i) {
@@ -224,6 +240,7 @@ void stadfa_commands(ctx_t &ctx)
                 if (marks[p->tag] == ctx.tag_mark) continue;
                 marks[p->tag] = ctx.tag_mark;
                 S = make_stacmd(alc, stacmd_t::TRANSFER, S, p->tag, s, o, 0);
+                ++nmade;
             }
         }
     }
@@ -309,7 +326,7 @@ void closure_leftmost(ldetctx_t &ctx)
             reach.push_back(conf_successor(x, s->alt.out1, conf_hidx(x)));
             break;
         case nfa_state_t::TAG: {
-            const int32_t h = ctx.history.link(conf_hidx(x), s->tag.info);
+            const int32_t h = ctx.history.link(conf_hidx(x), s->tag.info, s->tag.neg_code);
             reach.push_back(conf_successor(x, s->tag.out, h));
             break;
         }

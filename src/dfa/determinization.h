@@ -85,6 +85,15 @@ struct newver_t {
     int32_t hidx;
 };
 
+// History node i holds an entry for `tag`: it sets or marks absent the tag
+// itself, or its negative code names a block that holds the tag.
+template<typename history_t>
+bool holds_tag(const history_t &history, int32_t i, size_t tag)
+{
+    const auto &n = history.node(i);
+    return has_entry(n.idx, n.neg, tag);
+}
+
 // Compares histories i and j restricted to `tag`: -1, 0 or 1 for i against
 // j. Equal when they hold the same sequence of set/unset entries for the tag,
 // newest first; a negative entry orders before a positive one, and a
@@ -93,8 +102,8 @@ template<typename history_t>
 int32_t compare_tag_histories(const history_t &history, int32_t i, int32_t j, size_t tag)
 {
     for (;;) {
-        while (i != HIST_ROOT && history.node(i).idx != tag) i = history.node(i).pred;
-        while (j != HIST_ROOT && history.node(j).idx != tag) j = history.node(j).pred;
+        while (i != HIST_ROOT && !holds_tag(history, i, tag)) i = history.node(i).pred;
+        while (j != HIST_ROOT && !holds_tag(history, j, tag)) j = history.node(j).pred;
         if (i == j) return 0;  // both at the root, or a shared node
         if (i == HIST_ROOT) return -1;
         if (j == HIST_ROOT) return 1;

@@ -55,36 +55,32 @@ bool same_states_and_prectable(const kernel_t *x, const kernel_t *y)
     return true;
 }
 
-template<typename history_t>
-bool has_tag(const history_t &history, int32_t h, size_t t)
-{
-    for (; h != HIST_ROOT; h = history.node(h).pred) {
-        if (history.node(h).idx == t) return true;
-    }
-    return false;
-}
-
 // TAGVER_BOTTOM or TAGVER_CURSOR by the newest entry for t in h, 0 if none.
 template<typename history_t>
 tagver_t newest_value(const history_t &history, int32_t h, size_t t)
 {
     for (; h != HIST_ROOT; h = history.node(h).pred) {
         const auto &n = history.node(h);
-        if (n.idx == t) return n.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+        if (has_entry(n.idx, n.neg, t)) return n.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
     }
     return 0;
 }
 
+// The entries of history h, newest first, one per tag (a node that marks a
+// block absent gives one entry per tag of the block).
 template<typename history_t>
 void collect_tags(const history_t &history, int32_t h, std::vector<tag_info_t> &v)
 {
     v.clear();
     for (; h != HIST_ROOT; h = history.node(h).pred) {
         const auto &n = history.node(h);
-        tag_info_t ti;
-        ti.idx = n.idx & 0x7FFFFFFFu;
-        ti.neg = n.neg ? 1u : 0u;
-        v.push_back(ti);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            tag_info_t ti;
+            ti.idx = static_cast<uint32_t>(t) & 0x7FFFFFFFu;
+            ti.neg = n.neg ? 1u : 0u;
+            v.push_back(ti);
+        }
     }
 }
 
@@ -419,6 +415,17 @@ bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
                   std::vector<uint32_t> &counts)
 {
+    // A short list (the usual lookahead) by insertion sort, which is stable
+    // too; the counting sort costs the number of tags.
+    if (v.size() <= 32) {
+        for (size_t i = 1; i < v.size(); ++i) {
+            const tag_info_t x = v[i];
+            size_t j = i;
+            for (; j > 0 && v[j - 1].idx > x.idx; --j) v[j] = v[j - 1];
+            v[j] = x;
+        }
+        return;
+    }
     std::fill(counts.begin(), counts.end(), 0);
     scratch.resize(v.size());
     for (const tag_info_t &x : v) ++counts[x.idx];
@@ -450,14 +457,31 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     }
     b.nmapped = 0;
 
-    // A one-to-one renaming of the registers of x onto those of y.
+    // A one-to-one renaming of the registers of x onto those of y. The tags
+    // of an item's lookahead are marked in `look` (HIST_ROOT elsewhere, as
+    // between closures) and unmarked before the next item or a return.
+    std::vector<int32_t> &look = ctx.look;
+    std::vector<size_t> &lmet = ctx.look_met;
+    auto unmark = [&look, &lmet]() {
+        for (size_t t : lmet) look[t] = HIST_ROOT;
+        lmet.clear();
+    };
     for (size_t i = 0; i < x->size; ++i) {
         const tagver_t *X = ctx.version_table[x->versions[i]];
         const tagver_t *Y = ctx.version_table[y->versions[i]];
         const int32_t lh = static_cast<int32_t>(x->look_hidx[i]);
+        for (int32_t h = lh; h != HIST_ROOT; h = ctx.history.node(h).pred) {
+            const auto &n = ctx.history.node(h);
+            const size_t hi = neg_block_hi(n.idx, n.neg);
+            for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+                if (look[t] != HIST_ROOT) continue;
+                look[t] = h;
+                lmet.push_back(t);
+            }
+        }
         for (size_t t = 0; t < ntags; ++t) {
             // Overwritten by the lookahead commands before it is read.
-            if (!tags[t].history && has_tag(ctx.history, lh, t)) continue;
+            if (!tags[t].history && look[t] != HIST_ROOT) continue;
             const tagver_t a = X[t], c = Y[t];
             if (x2y[a] == 0 && y2x[c] == 0) {
                 assert(b.nmapped < b.mapcap && "mapping list overflow");
@@ -466,9 +490,11 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
                 x2t[a] = t;
                 mapped[b.nmapped++] = a;
             } else if (x2y[a] != c || y2x[c] != a) {
+                unmark();
                 return false;
             }
         }
+        unmark();
     }
     if (regless) return true;
 

@@ -127,14 +127,15 @@ tcmd_t *tcpool_t::make_add(tcmd_t *next, tagver_t lhs, tagver_t rhs,
 {
     size_t n = 0;
     for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
-        if (history.node(i).idx == tag) ++n;
+        const auto &node = history.node(i);
+        if (has_entry(node.idx, node.neg, tag)) ++n;
     }
 
     tcmd_t *p = make(next, lhs, rhs, n + 1);
     tagver_t *h = p->history;
     for (int32_t i = hidx; i != HIST_ROOT; i = history.node(i).pred) {
         const auto &node = history.node(i);
-        if (node.idx == tag) *h++ = node.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
+        if (has_entry(node.idx, node.neg, tag)) *h++ = node.neg ? TAGVER_BOTTOM : TAGVER_CURSOR;
     }
     *h = 0;
     return p;
@@ -246,22 +247,41 @@ stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
 
 namespace {
 
-bool less_stacmd(const stacmd_t &x, const stacmd_t &y)
-{
-    const int32_t kx = static_cast<int32_t>(x.kind), ky = static_cast<int32_t>(y.kind);
-    if (kx != ky) return kx < ky;
-    if (x.tag != y.tag) return x.tag < y.tag;
-    if (x.lhs != y.lhs) return x.lhs < y.lhs;
-    if (x.rhs != y.rhs) return x.rhs < y.rhs;
-    return x.hist < y.hist;
-}
+// A command's payload as two words whose lexicographic order is the order of
+// (kind, tag, lhs, rhs, hist), the signed fields biased to keep their order:
+// a sort compares two integers instead of five fields.
+struct stacmd_key_t {
+    uint64_t hi;  // kind (2 bits), tag (30 bits), lhs
+    uint64_t lo;  // rhs, hist
 
-void swap_payload(stacmd_t &x, stacmd_t &y)
-{
-    stacmd_t t = x;
-    x.tag = y.tag; x.kind = y.kind; x.lhs = y.lhs; x.rhs = y.rhs; x.hist = y.hist;
-    y.tag = t.tag; y.kind = t.kind; y.lhs = t.lhs; y.rhs = t.rhs; y.hist = t.hist;
-}
+    static constexpr uint32_t BIAS = 0x80000000u;
+    static constexpr uint64_t TAG_MASK = (uint64_t(1) << 30) - 1;
+
+    static uint32_t biased(int32_t x) { return static_cast<uint32_t>(x) ^ BIAS; }
+    static int32_t unbiased(uint64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) ^ BIAS); }
+
+    explicit stacmd_key_t(const stacmd_t &x)
+        : hi((static_cast<uint64_t>(x.kind) << 62) | (static_cast<uint64_t>(x.tag) << 32)
+             | biased(x.lhs))
+        , lo((static_cast<uint64_t>(biased(x.rhs)) << 32) | biased(x.hist))
+    {
+        assert(x.tag <= TAG_MASK && static_cast<uint32_t>(x.kind) < 4);
+    }
+
+    void store(stacmd_t &x) const
+    {
+        x.kind = static_cast<stacmd_t::kind_t>(hi >> 62);
+        x.tag = static_cast<size_t>((hi >> 32) & TAG_MASK);
+        x.lhs = unbiased(hi);
+        x.rhs = unbiased(lo >> 32);
+        x.hist = unbiased(lo);
+    }
+
+    bool operator<(const stacmd_key_t &y) const
+    {
+        return hi != y.hi ? hi < y.hi : lo < y.lo;
+    }
+};
 
 } // namespace
 
@@ -270,11 +290,14 @@ void sort_stacmd(stacmd_t *list)
     // The payloads are sorted apart from the links and written back in
     // order, so the links stay where they are. Payloads that compare equal
     // are equal in every field, so the result is the one order there is.
-    std::vector<stacmd_t> v;
-    for (stacmd_t *p = list; p; p = p->next) v.push_back(*p);
-    std::sort(v.begin(), v.end(), less_stacmd);
+    size_t n = 0;
+    for (const stacmd_t *p = list; p; p = p->next) ++n;
+    std::vector<stacmd_key_t> v;
+    v.reserve(n);
+    for (stacmd_t *p = list; p; p = p->next) v.push_back(stacmd_key_t(*p));
+    std::sort(v.begin(), v.end());
     size_t i = 0;
-    for (stacmd_t *p = list; p; p = p->next) swap_payload(*p, v[i++]);
+    for (stacmd_t *p = list; p; p = p->next) v[i++].store(*p);
 }
 
 template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,

@@ -24,7 +24,7 @@ struct lhistory_t {
 
     struct node_t {
         uint32_t idx;   // tag index
-        uint32_t neg;   // nonzero: the tag (or the range it stands for) is absent
+        uint32_t neg;   // negative code: nonzero when the tag (or a range) is absent
         int32_t pred;   // previous node on the path, -1 for the root
     };
 
@@ -42,7 +42,13 @@ struct lhistory_t {
     // Appends the transition `tag` after node `pred` and returns the new node.
     int32_t link(int32_t pred, tag_info_t tag)
     {
-        nodes.push_back({tag.idx, tag.neg, pred});
+        return link(pred, tag, tag.neg);
+    }
+
+    // The same with the node's negative code (neg_block_code) as `neg`.
+    int32_t link(int32_t pred, tag_info_t tag, uint32_t neg)
+    {
+        nodes.push_back({tag.idx, neg, pred});
         return static_cast<int32_t>(nodes.size() - 1);
     }
 

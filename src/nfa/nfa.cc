@@ -112,7 +112,7 @@ nfa_state_t *re_to_nfa(builder_t &b, const RE *root, nfa_state_t *next)
                 result = f.next;
             } else {
                 nfa_state_t *s = b.make();
-                s->make_tag(b.rule, f.next, re->tag);
+                s->make_tag(b.rule, f.next, re->tag, re->neg_code);
                 result = s;
             }
             stack.pop_back();

@@ -48,6 +48,7 @@ struct nfa_state_t {
         struct {
             nfa_state_t *out;
             tag_info_t info;
+            uint32_t neg_code;  // what it marks absent (neg_block_code)
         } tag;
     };
 
@@ -80,12 +81,13 @@ struct nfa_state_t {
         ran.ranges = p;
     }
 
-    void make_tag(size_t r, nfa_state_t *s, tag_info_t info)
+    void make_tag(size_t r, nfa_state_t *s, tag_info_t info, uint32_t neg_code)
     {
         kind = TAG;
         rule = r;
         tag.out = s;
         tag.info = info;
+        tag.neg_code = neg_code;
     }
 
     void make_fin(size_t r)

@@ -85,7 +85,7 @@ struct phistory_t {
 
     struct node_t {
         uint32_t idx;       // tag index
-        uint32_t neg;       // nonzero: the tag (or its range) is marked absent
+        uint32_t neg;       // negative code: nonzero when the tag (or a range) is absent
         int32_t pred;       // parent, -1 for the root
         int32_t last_arc;   // newest child arc, -1 if none
         int32_t first_arc;  // oldest child arc the table walk has not visited
@@ -153,7 +153,7 @@ inline int32_t phistory_t::link(ctx_t & /* ctx */, const conf_type &x)
         }
         pn.last_arc = a;
     }
-    nodes.push_back({s->tag.info.idx, s->tag.info.neg, p, -1, -1, NOT_ON_PATH});
+    nodes.push_back({s->tag.info.idx, s->tag.neg_code, p, -1, -1, NOT_ON_PATH});
     return i;
 }
 

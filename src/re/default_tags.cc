@@ -8,9 +8,10 @@
 //
 // The walk is depth first, left operand before right, with an explicit
 // stack; it records the tags it meets in one buffer, so the tags of an
-// operand are a range of the buffer. A negative tag is either one node per
-// tag (each needs its own commands in a register DFA) or one node that
-// stands for a range of tag indices (one transition resets them all).
+// operand are a range of the buffer. A negative tag is one node that stands
+// for the operand's block of tag indices: register DFAs keep the block in
+// the node (see neg_block_code) and expand it to one command per tag only
+// on the transitions that cross it; the other matchers keep it in the tag.
 //
 // Tags that no node of a rule carries (the body of a repetition with at most
 // zero iterations is dropped after lowering) are marked absent at the start
@@ -30,13 +31,13 @@ namespace {
 // Marks of an alternative's operands in the buffer; NOMARK: not visited yet.
 constexpr size_t NOMARK = ~size_t(0);
 
-// Negative tags expanded one per tag (each becomes an NFA state and, in a
-// register DFA, commands) are counted, and a pattern that needs more ends
-// the compile before their nodes take the memory: about 300 bytes each by
-// the time the DFA is built. 1000 alternatives of one group need about 2
-// million; the registerless DFA and the NFA matchers, which keep one node
-// per range of tags, take far more.
-constexpr size_t MAX_EXPANDED_TAGS = size_t(1) << 21;
+// Negative nodes of register DFAs are counted, and a pattern that needs
+// more ends the compile before their nodes take the memory: each becomes an
+// NFA state and a history entry per closure that crosses it. A node stands
+// for a whole block of tags, so there are at most two per alternative, and
+// the limit is far above what any pattern within the other limits needs; it
+// stays as a safety net should a node ever be made per tag again.
+constexpr size_t MAX_NEGATIVE_NODES = size_t(1) << 21;
 
 // Smallest and largest tag index met in a buffer range; empty: lo > hi.
 struct extent_t {
@@ -63,25 +64,25 @@ struct work_t {
     extent_t ext1;  // ALT: extent of the first operand's tags
 };
 
-// Range form: one negative node whose tag stands for [lo, hi).
+// Range form: one negative node whose tag v stands for [lo, hi). Register
+// DFAs keep the block in the node (its negative code), since they need each
+// node's own block; the other matchers keep it in the tag.
 RE *negative_range(RESpec &respec, size_t v, size_t lo, size_t hi)
 {
-    respec.tags[v].neg_lo = lo;
-    respec.tags[v].neg_hi = hi;
-    return re_tag(respec, v, true);
+    RE *re = re_tag(respec, v, true);
+    if (respec.opts->expand_negative_tags) {
+        re->neg_code = neg_block_code(v, lo, hi);
+    } else {
+        respec.tags[v].neg_lo = lo;
+        respec.tags[v].neg_hi = hi;
+    }
+    return re;
 }
 
 // Negative tags for the buffer range [first, last), whose tags span `ext`.
 RE *negative_tags(RESpec &respec, const std::vector<size_t> &buf, size_t first,
     size_t last, const extent_t &ext)
 {
-    if (respec.opts->expand_negative_tags) {
-        RE *x = nullptr;
-        for (size_t i = first; i < last; ++i) {
-            x = re_join(respec, x, re_tag(respec, buf[i], true));
-        }
-        return x;
-    }
     if (first == last) return nullptr;
 
     // The tags of an operand are a contiguous block of indices made in pairs
@@ -110,13 +111,7 @@ void negate_dropped_tags(RESpec &respec, size_t i, const std::vector<bool> &met)
         }
         size_t u = t;
         while (u < rule.htag && !met[u]) ++u;
-        if (respec.opts->expand_negative_tags) {
-            for (size_t k = t; k < u; ++k) {
-                neg = re_join(respec, neg, re_tag(respec, k, true));
-            }
-        } else {
-            neg = re_join(respec, neg, negative_range(respec, t, t, u));
-        }
+        neg = re_join(respec, neg, negative_range(respec, t, t, u));
         t = u;
     }
     if (neg) respec.res[i] = re_join(respec, neg, respec.res[i]);
@@ -134,9 +129,8 @@ void insert_default_tags(RESpec &respec)
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
     std::vector<extent_t> open;
-    // One negative tag per tag of the other operand, at every alternative:
-    // n alternatives of one group each expand to about n^2 tags.
-    size_t nexpanded = 0;
+    // Negative nodes made for a register DFA.
+    size_t nnegative = 0;
 
     for (size_t i = respec.res.size(); i > 0; --i) {
         if (respec.res[i - 1]) {
@@ -184,10 +178,10 @@ void insert_default_tags(RESpec &respec)
                     open.back().add(ext2);
                 }
                 if (respec.opts->expand_negative_tags) {
-                    nexpanded += out - mark1;
-                    if (nexpanded > MAX_EXPANDED_TAGS) {
+                    nnegative += (mark2 > mark1) + (out > mark2);
+                    if (nnegative > MAX_NEGATIVE_NODES) {
                         error(fault_t::TOO_LARGE, "regular expression is too large: its "
-                              "NFA would need more than %zu negative tags", MAX_EXPANDED_TAGS);
+                              "NFA would need more than %zu negative tags", MAX_NEGATIVE_NODES);
                         fail_compile(fault_t::TOO_LARGE);
                     }
                 }

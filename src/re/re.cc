@@ -16,6 +16,7 @@ static RE *new_re(RESpec &respec, RE::type_t type)
 {
     RE *re = respec.allocator.alloct<RE>(1);
     re->type = type;
+    re->neg_code = 0;
     return re;
 }
 
@@ -61,6 +62,7 @@ RE *re_tag(RESpec &respec, size_t idx, bool neg)
     RE *re = new_re(respec, RE::TAG);
     re->tag.idx = static_cast<uint32_t>(idx) & 0x7FFFFFFFu;
     re->tag.neg = neg ? 1u : 0u;
+    re->neg_code = neg ? 1u : 0u;
     return re;
 }
 

@@ -32,6 +32,8 @@ struct RE {
         ITER = 4,  // repetition; min >= 1, max may be AST::MANY
         TAG = 5    // sets a tag to the current position, or marks it absent
     } type;
+    // TAG: the node's negative code (neg_block_code); 0 for other nodes.
+    uint32_t neg_code;
 
     union {
         const Range *sym;

@@ -78,6 +78,39 @@ struct tag_info_t {
     uint32_t neg : 1;
 };
 
+// The negative code of a tag node: what the node marks absent, as one word
+// that is nonzero exactly when the node is negative.
+//   0          the node sets its tag
+//   1          the node marks its tag absent (in range form: the range kept
+//              in the tag, [neg_lo, neg_hi))
+//   2hi + b    the node marks the block [idx - b, hi) absent (b is 0 or 1)
+// Register DFAs need each node's own block: a tag heads every block that
+// starts with its pair, so a range kept in the tag is the widest of them.
+// The code keeps the node's block in the node, and a block of any size
+// costs one node, one NFA state and one history entry.
+inline uint32_t neg_block_code(size_t idx, size_t lo, size_t hi)
+{
+    return static_cast<uint32_t>(hi << 1) | static_cast<uint32_t>(idx - lo);
+}
+
+// The block [lo, hi) that a node with tag idx and code `neg` marks absent
+// (for a code of 0 or 1, its own tag).
+inline size_t neg_block_lo(size_t idx, uint32_t neg)
+{
+    return neg < 2 ? idx : idx - (neg & 1u);
+}
+
+inline size_t neg_block_hi(size_t idx, uint32_t neg)
+{
+    return neg < 2 ? idx + 1 : neg >> 1;
+}
+
+// The node (a tag index and a negative code) holds an entry for tag t.
+inline bool has_entry(size_t idx, uint32_t neg, size_t t)
+{
+    return neg < 2 ? idx == t : neg_block_lo(idx, neg) <= t && t < (neg >> 1);
+}
+
 } // namespace tarvo
 
 #endif // TARVO_SRC_RE_TAG_H

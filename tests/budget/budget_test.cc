@@ -32,9 +32,6 @@ const std::string STATES_TEXT =
 const std::string BYTES_TEXT =
     "tarvo: error: regular expression is too large: its DFA would need more "
     "than 268435456 bytes\n";
-const std::string NEGATIVE_TEXT =
-    "tarvo: error: regular expression is too large: its NFA would need more "
-    "than 2097152 negative tags\n";
 
 // Compiles in the calling (child) process under the limits. With
 // `reporting`, compiles with regcompmsg and writes its result code, a bar and
@@ -105,17 +102,16 @@ std::vector<blowup_case_t> blowup_rows()
         rows.push_back({"nested counted repetitions", "((a|[^\\x7f\\x7f]{2,3}.){2,3}){3,3}",
                         f, nullptr});
     }
-    // Register DFAs expand the absent groups of every alternative into
-    // negative tags, about n^2 of them.
-    for (int f : {0, STADFA, LEFTMOST, LEFTMOST | STADFA}) {
-        rows.push_back({"20001 alternatives", many, f, &NEGATIVE_TEXT});
+    // POSIX DFAs keep a precedence table of 20001^2 entries; the leftmost
+    // staDFA would start with a command per item and tag, 20001 x 40002.
+    // (The leftmost register DFA compiles: see ManyAlternativesUnderLeftmost.)
+    for (int f : {0, STADFA, REGLESS, LEFTMOST | STADFA}) {
+        rows.push_back({"20001 alternatives", many, f, nullptr});
     }
-    // The POSIX registerless DFA keeps a precedence table of 20001^2 entries.
-    rows.push_back({"20001 alternatives", many, REGLESS, nullptr});
 #else
     (void)DFA_ROWS;
     rows.push_back({"(a|b)*a(a|b){16}", "(a|b)*a(a|b){16}", LEFTMOST | REGLESS, nullptr});
-    rows.push_back({"20001 alternatives", many, 0, &NEGATIVE_TEXT});
+    rows.push_back({"20001 alternatives", many, 0, nullptr});
     rows.push_back({"20001 alternatives", many, REGLESS, nullptr});
 #endif
     // Found by fuzzing: a window of 29 arbitrary bytes after an unanchored
@@ -186,25 +182,39 @@ TEST(DfaBudget, ReportingCompileReturnsTheSizeLimit)
     }
 }
 
-// The leftmost registerless DFA of many alternatives has two states and no
-// precedence table: it compiles well inside the budget, and the first
-// alternative wins.
-TEST(DfaBudget, ManyAlternativesUnderLeftmostRegisterless)
+// Many alternatives of one group inside the limits: the registerless DFA
+// and the leftmost register DFA have two states and no precedence table,
+// and a register DFA marks the groups of the other alternatives absent with
+// one negative node per alternative. The first alternative wins under both
+// policies (the same match, and an earlier alternative is preferred).
+TEST(DfaBudget, ManyAlternativesCompileAndTheFirstWins)
 {
-    const std::string p = alternatives(20001);
-    compiled_t *re = compile(p.c_str(), LEFTMOST | REGLESS);
-    ASSERT_NE(nullptr, re);
-    std::vector<match_t> m(4, match_t{-2, -2});
-    ASSERT_EQ(0, exec(re, "a", m.size(), m.data()));
-    EXPECT_EQ(0, m[0].rm_so);
-    EXPECT_EQ(1, m[0].rm_eo);
-    EXPECT_EQ(0, m[1].rm_so);
-    EXPECT_EQ(1, m[1].rm_eo);
-    for (size_t i = 2; i < m.size(); ++i) {
-        EXPECT_EQ(-1, m[i].rm_so);
-        EXPECT_EQ(-1, m[i].rm_eo);
+    const struct { size_t n; int flags; } rows[] = {
+        {20001, LEFTMOST | REGLESS},
+        {2000, 0},
+        {2000, LEFTMOST},
+#ifdef TARVO_BUDGET_ALL_ROWS
+        {20001, LEFTMOST},
+        {2000, REGLESS},
+#endif
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.n) + " flags " + std::to_string(r.flags));
+        const std::string p = alternatives(r.n);
+        compiled_t *re = compile(p.c_str(), r.flags);
+        ASSERT_NE(nullptr, re);
+        std::vector<match_t> m(4, match_t{-2, -2});
+        ASSERT_EQ(0, exec(re, "a", m.size(), m.data()));
+        EXPECT_EQ(0, m[0].rm_so);
+        EXPECT_EQ(1, m[0].rm_eo);
+        EXPECT_EQ(0, m[1].rm_so);
+        EXPECT_EQ(1, m[1].rm_eo);
+        for (size_t i = 2; i < m.size(); ++i) {
+            EXPECT_EQ(-1, m[i].rm_so);
+            EXPECT_EQ(-1, m[i].rm_eo);
+        }
+        release(re);
     }
-    release(re);
 }
 
 // Inside the limits: 2^14 + 1 states. On "a" followed by thirteen "b" the

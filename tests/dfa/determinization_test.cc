@@ -168,11 +168,18 @@ void drive(ctx_t &ctx, check_t check)
     }
 }
 
-// The newest node of history h for tag t, or HIST_ROOT.
+// The newest node of history h for tag t (a node for t, or a negative node
+// whose block holds t), or HIST_ROOT.
 template<typename history_t>
 int32_t newest(const history_t &h, int32_t i, size_t t)
 {
-    while (i != HIST_ROOT && h.node(i).idx != t) i = h.node(i).pred;
+    while (i != HIST_ROOT) {
+        const auto &n = h.node(i);
+        const size_t lo = n.neg >= 2 ? n.idx - (n.neg & 1u) : n.idx;
+        const size_t hi = n.neg >= 2 ? n.neg >> 1 : n.idx + 1u;
+        if (lo <= t && t < hi) break;
+        i = n.pred;
+    }
     return i;
 }
 

@@ -56,7 +56,7 @@ struct fake_ctx_t {
     int32_t add(int32_t parent, uint32_t idx, bool neg = false)
     {
         nfa_state_t s;
-        s.make_tag(0, nullptr, tag_info_t{idx, neg ? 1u : 0u});
+        s.make_tag(0, nullptr, tag_info_t{idx, neg ? 1u : 0u}, neg ? 1u : 0u);
         const conf_t x = {&s, 0, parent};
         return history.link(*this, x);
     }

@@ -111,6 +111,11 @@ static void dump(std::string &s, const RE *re)
             break;
         case RE::TAG:
             s += (re->tag.neg ? "-t" : "t") + std::to_string(re->tag.idx);
+            // A block kept in the node: -t3[2,4) marks tags 2 and 3 absent.
+            if (re->neg_code >= 2) {
+                s += "[" + std::to_string(neg_block_lo(re->tag.idx, re->neg_code)) + ","
+                    + std::to_string(neg_block_hi(re->tag.idx, re->neg_code)) + ")";
+            }
             break;
     }
 }

@@ -133,16 +133,17 @@ const default_case_t DEFAULT_CASES[] = {
     // One negative tag standing for the other branch's pair.
     {"(a)|b", config_t(), "alt(cat(cat(t0,cat({61},t1)),-t3),cat(-t1,cat(cat(t2,{62}),t3)))",
         {{1, {0, 2}}, {3, {2, 4}}}},
+    // Register DFAs keep each node's block in the node, not in the tag.
     {"(a)|b", expanded(config_t()),
-        "alt(cat(cat(t0,cat({61},t1)),cat(-t2,-t3)),cat(cat(-t0,-t1),cat(cat(t2,{62}),t3)))", {}},
+        "alt(cat(cat(t0,cat({61},t1)),-t3[2,4)),cat(-t1[0,2),cat(cat(t2,{62}),t3)))", {}},
     {"(a)|b", leftmost(), "alt(cat(t0,cat({61},t1)),cat(-t1,{62}))", {{1, {0, 2}}}},
-    {"(a)|b", expanded(leftmost()), "alt(cat(t0,cat({61},t1)),cat(cat(-t0,-t1),{62}))", {}},
+    {"(a)|b", expanded(leftmost()), "alt(cat(t0,cat({61},t1)),cat(-t1[0,2),{62}))", {}},
     // Reversed: the closing tag of a pair is met first.
     {"(a)|b", backward(config_t()),
         "alt(cat(-t3,cat(cat(t1,{61}),t0)),cat(cat(t3,cat({62},t2)),-t1))",
         {{1, {0, 2}}, {3, {2, 4}}}},
     {"(a)|b", expanded(backward(config_t())),
-        "alt(cat(cat(-t2,-t3),cat(cat(t1,{61}),t0)),cat(cat(t3,cat({62},t2)),cat(-t0,-t1)))", {}},
+        "alt(cat(-t3[2,4),cat(cat(t1,{61}),t0)),cat(cat(t3,cat({62},t2)),-t1[0,2)))", {}},
     // An optional loop: its tags are absent when it is skipped.
     {"(a)*", config_t(), "alt(iter(cat(cat(t0,{61}),t1),1,inf),cat(-t1,nil))", {{1, {0, 2}}}},
     {"(a)*", leftmost(), "alt(iter(cat(t0,cat({61},t1)),1,inf),cat(-t1,nil))", {{1, {0, 2}}}},
@@ -154,9 +155,18 @@ const default_case_t DEFAULT_CASES[] = {
     {"((a)|b)|c", leftmost(),
         "alt(cat(t0,cat(alt(cat(t2,cat({61},t3)),cat(-t3,{62})),t1)),cat(-t1,{63}))",
         {{1, {0, 4}}, {3, {2, 4}}}},
+    // In range form t1 heads both blocks and keeps the widest; each node of
+    // a register DFA keeps its own: the optional group's skip marks only
+    // group 1 absent, the outer alternative's skip groups 1 and 2.
+    {"(a)?(b)|c", expanded(leftmost()),
+        "alt(cat(alt(cat(t0,cat({61},t1)),cat(-t1[0,2),nil)),cat(t2,cat({62},t3))),cat(-t1[0,4),{63}))",
+        {}},
+    {"((a)|b)|c", expanded(leftmost()),
+        "alt(cat(t0,cat(alt(cat(t2,cat({61},t3)),cat(-t3[2,4),{62})),t1)),cat(-t1[0,4),{63}))",
+        {}},
     // A dropped repetition body: its group is absent on every path.
     {"(a){0}", leftmost(), "cat(-t0,nil)", {{0, {0, 2}}}},
-    {"(a){0}", expanded(leftmost()), "cat(cat(-t0,-t1),nil)", {}},
+    {"(a){0}", expanded(leftmost()), "cat(-t0[0,2),nil)", {}},
     {"((a)|b){0}", config_t(), "cat(-t0,nil)", {{0, {0, 6}}}},
     {"x(a){0}(b)", leftmost(), "cat(-t0,cat({78},cat(nil,cat(t2,cat({62},t3)))))",
         {{0, {0, 2}}}},
@@ -199,7 +209,7 @@ TEST(DefaultTags, SingleNamedTagInABranch)
         cfg.expand_negative_tags = expand;
         lowered_t l(ast_alt(ast_tag(NOWHERE, new std::string("x"), false), str("b")), cfg);
         insert_default_tags(*l.respec);
-        EXPECT_EQ("alt(t0,cat({62},-t0))", dump(l.re()));
+        EXPECT_EQ(expand ? "alt(t0,cat({62},-t0[0,1)))" : "alt(t0,cat({62},-t0))", dump(l.re()));
         EXPECT_EQ(expand ? ~size_t(0) : 0u, l.tag(0).neg_lo);
         EXPECT_EQ(expand ? ~size_t(0) : 1u, l.tag(0).neg_hi);
     }
@@ -219,8 +229,12 @@ std::vector<bool> covered(const lowered_t &l, const RE *re)
             break;
         case RE::TAG: {
             const Tag &t = l.tag(re->tag.idx);
-            if (!re->tag.neg || l.opts->expand_negative_tags) {
+            if (!re->tag.neg) {
                 c[re->tag.idx] = true;
+            } else if (l.opts->expand_negative_tags) {
+                const size_t hi = neg_block_hi(re->tag.idx, re->neg_code);
+                EXPECT_LE(hi, l.ntags());
+                for (size_t i = neg_block_lo(re->tag.idx, re->neg_code); i < hi; ++i) c[i] = true;
             } else {
                 EXPECT_LT(t.neg_lo, t.neg_hi);
                 EXPECT_LE(t.neg_hi, l.ntags());

@@ -588,7 +588,8 @@ TEST(TarvoMatch, ExplainFiguresWorkedOutByHand)
                     UNDEFINED, "\t'[\\x0-\\x60\\x62-\\xFF]'",
                     "\t'\\x61 [\\x0-\\x60\\x62-\\xFF]'", USE_DEFAULT},
          {EMPTY}},
-        {"(a)*", {"NFA states: 8", "DFA states: 2", "registers after tag optimisation: 1",
+        // One negative node marks the skipped group's two tags absent.
+        {"(a)*", {"NFA states: 7", "DFA states: 2", "registers after tag optimisation: 1",
                   "DFA states after minimisation (table): 2",
                   "DFA states after minimisation (Moore): 2",
                   "fill points: state 0 (length 1), state 1 (length 1)", EMPTY},
@@ -640,7 +641,7 @@ TEST(TarvoMatch, DotOutputRendersWithGraphviz)
     }
     struct row_t { const char *kind, *re; int nodes, edges; };
     const row_t ROWS[] = {
-        {"nfa", "(a)*", 9, 10},
+        {"nfa", "(a)*", 8, 9},
         {"dfa", "(a)*", 3, 3},
         {"dfa", "a", 3, 2},
         {"nfa", "(a|ab)(c|bcd)", -1, -1},

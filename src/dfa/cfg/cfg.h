@@ -45,7 +45,7 @@ struct cfg_interf_t {
 // was set, not the number of versions.  An entry may be listed twice or be
 // listed and unset; `gather` sorts, drops repeats and keeps the set ones.
 struct cfg_marks_t {
-    std::vector<bool> mark;
+    std::vector<uint8_t> mark;  // bytes, not bits: set and tested per command
     std::vector<int32_t> touched;
 
     explicit cfg_marks_t(size_t nver) : mark(nver, false), touched() {}

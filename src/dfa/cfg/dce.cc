@@ -22,13 +22,17 @@ namespace tarvo {
 
 tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
 {
-    std::vector<tcmd_t*> cmds;
-    for (tcmd_t *p = cmd; p; p = p->next) cmds.push_back(p);
-
-    // Relink the kept commands back to front.
+    // Reverse the list in place, then relink the kept commands back to
+    // front (no scratch: this runs once per list).
+    tcmd_t *rev = nullptr;
+    for (tcmd_t *p = cmd, *next; p; p = next) {
+        next = p->next;
+        p->next = rev;
+        rev = p;
+    }
     tcmd_t *head = nullptr;
-    for (size_t i = cmds.size(); i > 0; --i) {
-        tcmd_t *p = cmds[i - 1];
+    for (tcmd_t *p = rev, *next; p; p = next) {
+        next = p->next;
         if (!live[p->lhs]) continue;
         live[p->lhs] = false;
         if (p->rhs != 0) live[p->rhs] = true;

@@ -14,8 +14,10 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// The pairs are kept as adjacency lists, and the history rule as a mark per
-// version, so the table grows with the pairs that interfere, not with V^2.
+// The pairs are kept as adjacency lists, each pair listed once (a hash set
+// of the pairs seen), and the history rule as a mark per version, so the
+// table grows with the pairs that interfere, not with V^2 nor with how many
+// blocks repeat a pair.
 //
 // Cost: O(blocks * L * (L + live)) for lists of at most L commands and
 // `live` versions live after a block, plus sorting the adjacency lists.
@@ -30,6 +32,63 @@
 #include "src/dfa/tcmd.h"
 
 namespace tarvo {
+
+namespace {
+
+// A set of unordered version pairs by open addressing (linear probing, at
+// most half full). The same pairs interfere in many blocks; the set lets
+// each reach the adjacency lists once, so the lists never hold repeats and
+// their final sort costs what interferes, not how often.
+class pair_set_t {
+    static constexpr uint64_t EMPTY = ~uint64_t(0);
+    std::vector<uint64_t> slots;
+    size_t count;
+
+    static size_t hash(uint64_t k)
+    {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdULL;
+        k ^= k >> 33;
+        return static_cast<size_t>(k);
+    }
+
+    void grow()
+    {
+        std::vector<uint64_t> old(2 * slots.size(), EMPTY);
+        old.swap(slots);
+        count = 0;
+        for (uint64_t k : old) {
+            if (k != EMPTY) insert_key(k);
+        }
+    }
+
+    bool insert_key(uint64_t k)
+    {
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+            if (slots[i] == k) return false;
+            if (slots[i] == EMPTY) {
+                slots[i] = k;
+                ++count;
+                return true;
+            }
+        }
+    }
+
+public:
+    pair_set_t() : slots(1024, EMPTY), count(0) {}
+
+    // Adds {x, y}; true when it was not in the set.
+    bool insert(int32_t x, int32_t y)
+    {
+        if (x > y) std::swap(x, y);
+        if (2 * (count + 1) > slots.size()) grow();
+        return insert_key((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32)
+            | static_cast<uint32_t>(y));
+    }
+};
+
+} // namespace
 
 bool cfg_interf_t::conflict(int32_t x, int32_t y) const
 {
@@ -49,6 +108,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
 
     std::vector<std::vector<uint32_t>> value(nver);
     cfg_marks_t row(nver);
+    pair_set_t pairs;
     std::vector<const tcmd_t*> cmds;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -95,17 +155,16 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             for (int32_t j : row.touched) {
                 if (!row.mark[static_cast<size_t>(j)]) continue;
                 row.mark[static_cast<size_t>(j)] = false;  // listed once below
+                if (!pairs.insert(d, j)) continue;
                 interf.adj[d].push_back(j);
-                interf.adj[j].push_back(d);
+                if (j != d) interf.adj[j].push_back(d);
             }
             row.clear();
         }
     }
 
-    for (std::vector<int32_t> &a : interf.adj) {
-        std::sort(a.begin(), a.end());
-        a.erase(std::unique(a.begin(), a.end()), a.end());
-    }
+    // Each pair was listed once, so sorting leaves no repeats.
+    for (std::vector<int32_t> &a : interf.adj) std::sort(a.begin(), a.end());
 }
 
 void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)

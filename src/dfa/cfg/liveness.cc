@@ -8,15 +8,16 @@
 // through the successor's list.  Final blocks are the sinks: their rows hold
 // the final registers of their rule's variable tags.
 //
-// Blocks are visited in post-order of a depth-first walk from the root, so
-// that successors are mostly done before their predecessors and few passes
-// are needed.  Rows only grow, so the iteration ends.
+// Blocks are first visited in post-order of a depth-first walk from the
+// root, so that successors are mostly done before their predecessors; after
+// that a block is visited again only when the live-in set of a successor
+// grows (a worklist).  Rows only grow, so the iteration ends.
 //
 // Rows are sparse sorted sets, and each block keeps its live-in set (its
 // live-out set passed back through its list), redone only when its live-out
 // set grows.
 //
-// Cost: O(passes * (blocks + edges) * live) with `live` the number of
+// Cost: O(updates * (degree + live) * log live) with `live` the number of
 // versions live at a block, and memory O(blocks * live): never versions x
 // blocks, since both grow with the DFA.
 
@@ -24,6 +25,7 @@
 
 #include <string.h>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -42,6 +44,7 @@ void cfg_marks_t::clear()
 void cfg_marks_t::gather(std::vector<int32_t> &row)
 {
     row.clear();
+    row.reserve(touched.size());
     for (int32_t v : touched) {
         if (mark[static_cast<size_t>(v)]) row.push_back(v);
     }
@@ -139,23 +142,64 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         }
     }
 
-    // Fixpoint over the post-order.
-    std::vector<int32_t> row;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (uint32_t b : order) {
-            const cfg_bb_t &bb = cfg.bblocks[b];
-            marks.set_all(live[b]);
-            for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-                marks.set_all(in[*s]);
-            }
-            marks.gather(row);
-            marks.clear();
-            if (row != live[b]) {
-                live[b].swap(row);
-                update_in(b);
-                changed = true;
-            }
+    // Fixpoint by a worklist, seeded with every block in post-order: a block
+    // is queued again only when the live-in set of one of its successors
+    // grows, so a pass costs what changed, not the whole graph. The least
+    // fixpoint is unique, so the rows are those of a round-robin iteration.
+    // Predecessors in one array by a counting sort: those of block c are
+    // preds[pfirst[c] .. pfirst[c + 1]).
+    std::vector<uint32_t> pfirst(cfg.nbb_arc + 2, 0), preds;
+    for (uint32_t b : order) {
+        const cfg_bb_t &bb = cfg.bblocks[b];
+        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
+            if (*s < cfg.nbb_arc) ++pfirst[*s + 2];
+        }
+    }
+    for (size_t c = 2; c < pfirst.size(); ++c) pfirst[c] += pfirst[c - 1];
+    preds.resize(pfirst.back());
+    for (uint32_t b : order) {
+        const cfg_bb_t &bb = cfg.bblocks[b];
+        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
+            if (*s < cfg.nbb_arc) preds[pfirst[*s + 1]++] = b;
+        }
+    }
+    // Each block is queued at most once at a time, so the ring of nbb_arc
+    // slots never overflows.
+    std::vector<uint32_t> queue(order.begin(), order.end());
+    queue.resize(std::max<size_t>(cfg.nbb_arc, 1));
+    std::vector<bool> queued(cfg.nbb_arc, false);
+    for (uint32_t b : order) queued[b] = true;
+    size_t head = 0, count = order.size();
+    std::vector<int32_t> row, merged;
+    while (count > 0) {
+        const uint32_t b = queue[head];
+        head = (head + 1) % queue.size();
+        --count;
+        queued[b] = false;
+
+        // The rows are sorted sets: their union is a merge.
+        const cfg_bb_t &bb = cfg.bblocks[b];
+        row = live[b];
+        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
+            const std::vector<int32_t> &x = in[*s];
+            if (std::includes(row.begin(), row.end(), x.begin(), x.end())) continue;
+            merged.clear();
+            std::set_union(row.begin(), row.end(), x.begin(), x.end(),
+                std::back_inserter(merged));
+            row.swap(merged);
+        }
+        if (row.size() == live[b].size()) continue;
+        live[b].swap(row);
+        const size_t nin = in[b].size();
+        update_in(b);
+        // Sets only grow, so an unchanged size is an unchanged set.
+        if (in[b].size() == nin) continue;
+        for (uint32_t i = pfirst[b]; i < pfirst[b + 1]; ++i) {
+            const uint32_t p = preds[i];
+            if (queued[p]) continue;
+            queued[p] = true;
+            queue[(head + count) % queue.size()] = p;
+            ++count;
         }
     }
 

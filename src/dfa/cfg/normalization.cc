@@ -43,6 +43,9 @@ kind_t kind_of(const tcmd_t *p)
 // points at the run's first command, `end` follows the run.
 void sort_and_dedup(tcmd_t **link, tcmd_t *end)
 {
+    // A run of one command is sorted and has no repeats.
+    if (*link == end || (*link)->next == end) return;
+
     std::vector<tcmd_t*> run;
     for (tcmd_t *p = *link; p != end; p = p->next) run.push_back(p);
 
@@ -66,9 +69,49 @@ void sort_and_dedup(tcmd_t **link, tcmd_t *end)
     *pp = end;
 }
 
+// Content order of commands: lhs, rhs, then the history elements.
+bool less_content(const tcmd_t *x, const tcmd_t *y)
+{
+    if (x->lhs != y->lhs) return x->lhs < y->lhs;
+    if (x->rhs != y->rhs) return x->rhs < y->rhs;
+    const tagver_t *h = x->history, *g = y->history;
+    for (; *h != 0 && *h == *g; ++h, ++g) {}
+    return *h < *g;
+}
+
+// Runs this short are deduplicated by pairwise comparison; longer runs by
+// a stable sort, so that a run costs O(n log n), not O(n^2).
+constexpr size_t SHORT_RUN = 8;
+
 // Unlinks each command of the run equal to an earlier one, keeping order.
 void dedup_keep_order(tcmd_t **link, tcmd_t *end)
 {
+    size_t n = 0;
+    for (const tcmd_t *p = *link; p != end && n <= SHORT_RUN; p = p->next) ++n;
+    if (n > SHORT_RUN) {
+        // A stable sort of the positions puts the first of equal commands
+        // first; the others are repeats.
+        std::vector<tcmd_t *> run;
+        for (tcmd_t *p = *link; p != end; p = p->next) run.push_back(p);
+        std::vector<uint32_t> order(run.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&run](uint32_t a, uint32_t b) {
+            return less_content(run[a], run[b]);
+        });
+        std::vector<bool> repeated(run.size(), false);
+        for (size_t i = 1; i < order.size(); ++i) {
+            if (tcmd_t::equal(*run[order[i - 1]], *run[order[i]])) repeated[order[i]] = true;
+        }
+        tcmd_t **pp = link;
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (repeated[i]) continue;
+            *pp = run[i];
+            pp = &run[i]->next;
+        }
+        *pp = end;
+        return;
+    }
+
     tcmd_t *first = *link;
     for (tcmd_t **pp = link; *pp != end;) {
         tcmd_t *p = *pp;
