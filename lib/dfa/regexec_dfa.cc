@@ -17,26 +17,26 @@
 // the match falls back to it. The transitions taken after that final state
 // may overwrite registers that its final commands read (register versions
 // are shared between states, and nothing on this path tells the allocator
-// that a match can fall back). So when the DFA leaves a final state, those
-// of its final registers and of the registers its final commands read that
-// some transition writes are copied aside; a fallback copies them back
-// before the final commands run. A register that no transition writes
-// keeps its value by itself and is not copied.
+// that a match can fall back). So a fallback replays the DFA from the start
+// up to the end of the match, which is the same path and leaves the
+// registers as they were in that final state, and runs the final commands
+// then. Leaving a final state costs two stores; a fallback costs at most a
+// second pass over the bytes already read, so matching stays linear.
 //
 // The matcher does not walk dfa_t itself: regcomp flattens it once into the
 // tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
 // to do is a bare row offset, and every step that needs attention (commands,
-// a final state entered or left, a stop, a self-loop to scan) is an entry
-// with the ATTENTION bit that indexes its action. The end of the subject is
-// a column of its own, so the inner loop tests nothing but that bit.
+// a final state left, a stop, a self-loop to scan) is an entry with the
+// ATTENTION bit that locates its action. The end of the subject is a column
+// of its own, so the inner loop tests nothing but that bit.
 //
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
 // commands). Cost: one class lookup and one table load per plain byte, one
 // load and test per byte inside a scanned self-loop, an action and its
-// commands per other step, plus O(registers a fallback needs) when a final
-// state is left; no allocation. The tables take O(states * classes) 32-bit entries, less than
-// the DFA's own arcs.
+// commands per other step, and the replay of a fallback; no allocation. The
+// tables take O(states * classes) 32-bit entries, less than the DFA's own
+// arcs.
 
 #include "lib/dfa/regexec_dfa.h"
 
@@ -107,16 +107,6 @@ inline void run_commands(const matcher_t &dfa, matcher_t::range_t r, regoff_t *r
     run_copies(dfa.cmds.data() + r.lo, dfa.cmds.data() + r.hi, regs);
 }
 
-// The copies of the registers that a fallback to final state f needs, from
-// `from` into `to` (both indexed by register).
-inline void copy_saves(const matcher_t &dfa, uint32_t f, const regoff_t *from, regoff_t *to)
-{
-    const matcher_t::range_t r = dfa.finals[f].saves;
-    for (const uint32_t *i = dfa.saves.data() + r.lo, *e = dfa.saves.data() + r.hi; i < e; ++i) {
-        to[*i] = from[*i];
-    }
-}
-
 matcher_t::tagoff_t tag_offset(const dfa_t &dfa, size_t t)
 {
     const Tag &tag = dfa.tags[t];
@@ -166,14 +156,12 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     const size_t nregs = static_cast<size_t>(dfa.maxtagver) + 1;
     dfa.pos_slot = narrow(nregs);
     dfa.nil_slot = narrow(nregs + 1);
-    dfa.saved = narrow(nregs + 2);
-    dfa.nslots = 2 * nregs + 2;
+    dfa.nslots = nregs + 2;
 
     dfa.trans.assign(nstates * ncols, matcher_t::STOP);
     dfa.actions.assign(1, matcher_t::action_t{0, matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
-                                              matcher_t::NO_LOOP, 0, {0, 0}});
-    dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, {0, 0}, false});
-    dfa.saves.clear();
+                                              matcher_t::NO_LOOP, 0});
+    dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
     dfa.cmds.clear();
     dfa.loops.clear();
 
@@ -229,10 +217,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     }
 
     // Then the actions: every other transition, and plain steps into a
-    // state with a loop table. The registers that some transition writes
-    // are marked as they go by; the saves of the actions that leave a final
-    // state are filled in once they are known.
-    std::vector<bool> written(nregs, false);
+    // state with a loop table.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         for (size_t k = 0; k < dfa.nchars; ++k) {
@@ -248,43 +233,49 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
                 | (scans ? matcher_t::SCANS : 0u);
             matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
-                                     loop[t], narrow(i), {0, 0}};
+                                     loop[t], narrow(i)};
             if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
                 a.kind = flags == 0 ? matcher_t::SET1 : matcher_t::OTHER;
                 a.set = dfa.cmds[c.lo].lhs;
                 a.cmds = {c.hi, c.hi};
             }
-            for (uint32_t j = c.lo; j < c.hi; ++j) written[dfa.cmds[j].lhs] = true;
             entry = matcher_t::ATTENTION | narrow(dfa.actions.size() * sizeof(matcher_t::action_t));
             dfa.actions.push_back(a);
         }
     }
 
-    // What a fallback to each final state needs: its final registers and
-    // the registers its final commands read, each once, if some transition
-    // may overwrite them after the state is left.
-    std::vector<bool> seen(nregs, false);
-    for (size_t i = 0; i < nstates; ++i) {
-        if (!is_final(i)) continue;
-        matcher_t::final_t &f = dfa.finals[i];
-        f.saves.lo = narrow(dfa.saves.size());
-        auto add = [&](uint32_t r) {
-            if (r >= nregs || seen[r] || !written[r]) return;
-            seen[r] = true;
-            dfa.saves.push_back(r);
-        };
-        for (size_t t = 0; t < dfa.tags.size(); ++t) {
-            const tagver_t v = dfa.final_versions[t];
-            if (v > 0) add(static_cast<uint32_t>(v));
+}
+
+namespace {
+
+// Runs the DFA over the first `len` bytes, which the match has already
+// taken without a stop, executing every command on the way: the registers
+// end as they were when the DFA first stood at `len`. Self-loops are taken
+// one plain step at a time, and nothing is remembered of final states.
+template<bool stadfa>
+void replay(const matcher_t &dfa, const unsigned char *str, regoff_t len, regoff_t *regs)
+{
+    const uint32_t *const trans = dfa.trans.data();
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const matcher_t::cmd_t *const cmds = dfa.cmds.data();
+    run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
+    uint32_t row = 0;
+    for (regoff_t pos = 0; pos < len; ++pos) {
+        const uint32_t x = trans[row + dfa.columns[str[pos]]];
+        if (!(x & matcher_t::ATTENTION)) {
+            row = x;
+            continue;
         }
-        for (uint32_t j = f.cmds.lo; j < f.cmds.hi; ++j) add(dfa.cmds[j].rhs);
-        f.saves.hi = narrow(dfa.saves.size());
-        for (uint32_t j = f.saves.lo; j < f.saves.hi; ++j) seen[dfa.saves[j]] = false;
-    }
-    for (matcher_t::action_t &a : dfa.actions) {
-        if (a.flags & matcher_t::LEAVES_FINAL) a.saves = dfa.finals[a.from].saves;
+        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
+        assert(a.kind != matcher_t::HALT && "replay stopped before the end of the match");
+        regs[a.set] = pos;
+        regs[dfa.pos_slot] = pos;
+        run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
+        row = a.next;
     }
 }
+
+} // namespace
 
 template<bool stadfa>
 int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
@@ -292,13 +283,11 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
 {
     const matcher_t &dfa = *static_cast<const matcher_t *>(preg->dfa);
     regoff_t *const regs = preg->regs;
-    regoff_t *const saved = regs + dfa.saved;
     const uint32_t *const trans = dfa.trans.data();
     const uint32_t *const columns = dfa.columns;
     // Attention entries are byte offsets into the actions, with the top bit.
     const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
-    const uint32_t *const saves = dfa.saves.data();
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
     // The initial commands run at 0; a staDFA's state 0 commands at -1, the
@@ -343,15 +332,9 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
         if (a.kind == matcher_t::HALT) break;
 
         // A final state that is left for one that is not final is the
-        // match to fall back to: what the fallback needs is put aside.
+        // match to fall back to.
         const uint32_t flags = a.flags;
         if (flags & matcher_t::LEAVES_FINAL) {
-            const uint32_t *i = saves + a.saves.lo, *const e = saves + a.saves.hi;
-            for (; i + 1 < e; i += 2) {
-                saved[i[0]] = regs[i[0]];
-                saved[i[1]] = regs[i[1]];
-            }
-            if (i < e) saved[*i] = regs[*i];
             fin = a.from;
             len = pos;
         }
@@ -372,8 +355,8 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     }
 
     // The match ends where the DFA stopped if that state is final, and
-    // otherwise falls back to the last final state left, whose registers
-    // come back from where they were put aside.
+    // otherwise falls back to the last final state left: the path to it is
+    // replayed, which leaves the registers as they were there.
     const uint32_t here = row / dfa.ncols;
     if (dfa.finals[here].is_final) {
         fin = here;
@@ -381,7 +364,7 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     } else if (fin == dfa_t::NIL) {
         return REG_NOMATCH;
     } else {
-        copy_saves(dfa, fin, saved, regs);
+        replay<stadfa>(dfa, str, len, regs);
     }
     run_commands(dfa, dfa.finals[fin].cmds, regs, len);
     write_submatches(dfa, nmatch, pmatch, len, regs);

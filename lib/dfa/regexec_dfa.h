@@ -51,9 +51,7 @@ namespace libtarvo {
 // carries the ATTENTION bit.
 //
 // The register array (`nslots` entries, allocated by regcomp) holds the
-// registers 0 to maxtagver, then the POS and NIL slots, then from `saved`
-// on a second copy of the registers, where the matcher keeps the values
-// that a fallback to the last final state left behind needs.
+// registers 0 to maxtagver, then the POS and NIL slots.
 struct dfa_matcher_t : dfa_t {
     static constexpr uint32_t ATTENTION = 0x80000000u;
     static constexpr uint32_t STOP = ATTENTION;  // the entry of the stop
@@ -81,7 +79,6 @@ struct dfa_matcher_t : dfa_t {
         uint32_t flags;   // LEAVES_FINAL, SCANS
         uint32_t loop;    // with SCANS: offset of the target's table in `loops`
         uint32_t from;    // source state
-        range_t saves;    // with LEAVES_FINAL: the source state's saves
     };
     // How to read one tag's value after a match of length len: len - dist
     // for a tag at a fixed distance from the end, otherwise register `reg`
@@ -95,11 +92,9 @@ struct dfa_matcher_t : dfa_t {
         tagoff_t so;
         tagoff_t eo;
     };
-    // Per state: whether it is final and, for a final state, the registers
-    // that a match ending here reads and that a later step may overwrite
-    // (`saves`, without repeats), and its final commands.
+    // Per state: whether it is final and, for a final state, its final
+    // commands.
     struct final_t {
-        range_t saves;
         range_t cmds;
         bool is_final;
     };
@@ -109,19 +104,17 @@ struct dfa_matcher_t : dfa_t {
     std::vector<uint32_t> trans;
     std::vector<action_t> actions;
     std::vector<final_t> finals;
-    std::vector<uint32_t> saves;
     std::vector<cmd_t> cmds;
     std::vector<uint8_t> loops;
     std::vector<submatch_t> submatches;  // pmatch entries 1, 2, ... as tags_to_submatch fills them
     range_t init_cmds;     // initial commands (staDFA: state 0's state commands)
     uint32_t pos_slot;     // maxtagver + 1
     uint32_t nil_slot;     // maxtagver + 2
-    uint32_t saved;        // maxtagver + 3: where the second copy starts
     size_t nslots;         // size of the register array
 
     dfa_matcher_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
         : dfa_t(nfa, default_rule, eof_rule), columns(), ncols(0), init_cmds{0, 0},
-          pos_slot(0), nil_slot(0), saved(0), nslots(0) {}
+          pos_slot(0), nil_slot(0), nslots(0) {}
 };
 
 // Builds the flat tables of `dfa` from its states, classes and commands.
