@@ -203,17 +203,31 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     }
 
     // Loop tables of the states that stay in place on some byte by a plain
-    // step.
+    // step. A staDFA state that stays in place runs its commands on every
+    // byte; if they are idempotent up to the position (no command reads a
+    // register that the list writes), running them once at the last byte of
+    // the loop does the same, so such a state gets a table too and its
+    // self-loop is scanned like a plain one.
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
+    std::vector<bool> rerun(nstates, false);
     for (size_t i = 0; i < nstates; ++i) {
         const uint32_t self = narrow(i * ncols);
+        const matcher_t::range_t c = state_cmds[i];
+        bool again = stadfa && c.lo != c.hi;
+        for (uint32_t j = c.lo; again && j < c.hi; ++j) {
+            for (uint32_t l = c.lo; l < c.hi; ++l) again &= dfa.cmds[j].rhs != dfa.cmds[l].lhs;
+        }
+        auto stays = [&](size_t b) {
+            if (b == 0) return false;
+            if (again) return dfa.states[i]->arcs[dfa.columns[b]] == i;
+            return dfa.trans[self + dfa.columns[b]] == self;
+        };
         bool any = false;
-        for (size_t b = 1; b < 256; ++b) any |= dfa.trans[self + dfa.columns[b]] == self;
+        for (size_t b = 1; b < 256; ++b) any |= stays(b);
         if (!any) continue;
         loop[i] = narrow(dfa.loops.size());
-        for (size_t b = 0; b < 256; ++b) {
-            dfa.loops.push_back(b != 0 && dfa.trans[self + dfa.columns[b]] == self);
-        }
+        rerun[i] = again;
+        for (size_t b = 0; b < 256; ++b) dfa.loops.push_back(stays(b));
     }
 
     // Then the actions: every other transition, and plain steps into a
@@ -225,13 +239,13 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
             if (t == dfa_t::NIL) continue;
             uint32_t &entry = dfa.trans[i * ncols + k];
             const bool plain = !(entry & matcher_t::ATTENTION);
-            const bool scans = loop[t] != matcher_t::NO_LOOP && t != i;
+            const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) continue;
             const bool leaves = is_final(i) && !is_final(t);
             const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
-                | (scans ? matcher_t::SCANS : 0u);
+                | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
             matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
                                      loop[t], narrow(i)};
             if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
@@ -247,6 +261,32 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
 }
 
 namespace {
+
+// The first byte from p on that is not in the loop table.
+inline const unsigned char *scan(const uint8_t *loop, const unsigned char *p)
+{
+    while (loop[p[0]]) {
+        if (!loop[p[1]]) return p + 1;
+        if (!loop[p[2]]) return p + 2;
+        if (!loop[p[3]]) return p + 3;
+        p += 4;
+    }
+    return p;
+}
+
+// A scan through a loop whose commands are idempotent, which then runs them
+// once as the last byte of the loop would have.
+const unsigned char *scan_and_rerun(
+    const matcher_t &dfa, const matcher_t::action_t &a, regoff_t *regs,
+    const unsigned char *str, const unsigned char *p)
+{
+    const unsigned char *const q = scan(dfa.loops.data() + a.loop, p);
+    if (q == p) return q;
+    const regoff_t last = q - 1 - str;
+    regs[a.set] = last;
+    run_commands(dfa, a.cmds, regs, last);
+    return q;
+}
 
 // Runs the DFA over the first `len` bytes, which the match has already
 // taken without a stop, executing every command on the way: the registers
@@ -343,14 +383,11 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
         row = a.next;
         ++p;
-        if (flags & matcher_t::SCANS) {
-            const uint8_t *loop = dfa.loops.data() + a.loop;
-            while (loop[p[0]]) {
-                if (!loop[p[1]]) { p += 1; break; }
-                if (!loop[p[2]]) { p += 2; break; }
-                if (!loop[p[3]]) { p += 3; break; }
-                p += 4;
-            }
+        // Only a staDFA has loops with commands.
+        if (stadfa && (flags & matcher_t::RERUN)) {
+            p = scan_and_rerun(dfa, a, regs, str, p);
+        } else if (flags & matcher_t::SCANS) {
+            p = scan(dfa.loops.data() + a.loop, p);
         }
     }
 

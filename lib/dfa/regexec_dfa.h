@@ -22,7 +22,8 @@ namespace libtarvo {
 // - `columns` maps a byte to a column: the DFA's symbol class, except that
 //   byte 0 (the end of the subject) has a column of its own, after the
 //   classes, whose every entry stops the match.
-// - `trans` has one row of `ncols` entries per state. An entry without the
+// - `trans` has one row of `ncols` entries per state: one per column, then
+//   the state's own number, which no byte reaches. An entry without the
 //   ATTENTION bit is the row offset (state * ncols) of the target: a plain
 //   step with nothing else to do. An entry with the bit holds the byte
 //   offset of its action in `actions`: a step that stops, runs commands,
@@ -37,7 +38,10 @@ namespace libtarvo {
 //   table in `loops`, non-zero for the bytes that keep it in place; the
 //   actions that enter it scan through those bytes with one load and one
 //   test per byte, without touching the transition table. Byte 0 is never
-//   in a loop.
+//   in a loop. A staDFA state whose commands can run once for a whole run
+//   of its self-loop is scanned too; its self-loop stays an action, so
+//   that every step that stays in place is either scanned or runs the
+//   commands.
 //
 // So the inner loop is one class lookup, one table load and one bit test per
 // byte, and every other test waits for an entry that asks for it; the most
@@ -68,7 +72,10 @@ struct dfa_matcher_t : dfa_t {
     // HALT stops the match. SET1 is a single set and nothing else. OTHER
     // also runs its commands and tests its flags.
     enum kind_t : uint32_t { HALT, SET1, OTHER };
-    enum : uint32_t { LEAVES_FINAL = 1, SCANS = 2 };
+    // RERUN: after a scan through at least one byte, the commands run
+    // again at the last byte scanned (a staDFA loop whose state commands
+    // are idempotent).
+    enum : uint32_t { LEAVES_FINAL = 1, SCANS = 2, RERUN = 4 };
     static constexpr uint32_t NO_LOOP = 0xFFFFFFFFu;
     struct action_t {
         uint32_t next;    // row offset of the target
@@ -76,7 +83,7 @@ struct dfa_matcher_t : dfa_t {
         uint32_t set;     // the register of a single set, else the POS slot
         range_t cmds;     // transition commands (staDFA: the target's state
                           // commands), empty if they are the single set
-        uint32_t flags;   // LEAVES_FINAL, SCANS
+        uint32_t flags;   // LEAVES_FINAL, SCANS, RERUN
         uint32_t loop;    // with SCANS: offset of the target's table in `loops`
         uint32_t from;    // source state
     };
