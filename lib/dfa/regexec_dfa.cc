@@ -249,7 +249,8 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
             matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
                                      loop[t], narrow(i)};
             if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
-                a.kind = flags == 0 ? matcher_t::SET1 : matcher_t::OTHER;
+                a.kind = flags == 0 ? matcher_t::SET1
+                    : flags == matcher_t::LEAVES_FINAL ? matcher_t::LEAVE1 : matcher_t::OTHER;
                 a.set = dfa.cmds[c.lo].lhs;
                 a.cmds = {c.hi, c.hi};
             }
@@ -284,7 +285,7 @@ const unsigned char *scan_and_rerun(
     if (q == p) return q;
     const regoff_t last = q - 1 - str;
     regs[a.set] = last;
-    run_commands(dfa, a.cmds, regs, last);
+    run_copies(dfa.cmds.data() + a.cmds.lo, dfa.cmds.data() + a.cmds.hi, regs);
     return q;
 }
 
@@ -309,7 +310,6 @@ void replay(const matcher_t &dfa, const unsigned char *str, regoff_t len, regoff
         const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
         assert(a.kind != matcher_t::HALT && "replay stopped before the end of the match");
         regs[a.set] = pos;
-        regs[dfa.pos_slot] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
         row = a.next;
     }
@@ -369,6 +369,14 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
             ++p;
             continue;
         }
+        if (a.kind == matcher_t::LEAVE1) {
+            regs[a.set] = pos;
+            fin = a.from;
+            len = pos;
+            row = a.next;
+            ++p;
+            continue;
+        }
         if (a.kind == matcher_t::HALT) break;
 
         // A final state that is left for one that is not final is the
@@ -379,7 +387,6 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
             len = pos;
         }
         regs[a.set] = pos;
-        regs[dfa.pos_slot] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
         row = a.next;
         ++p;

@@ -69,9 +69,10 @@ struct dfa_matcher_t : dfa_t {
         uint32_t lo;
         uint32_t hi;
     };
-    // HALT stops the match. SET1 is a single set and nothing else. OTHER
-    // also runs its commands and tests its flags.
-    enum kind_t : uint32_t { HALT, SET1, OTHER };
+    // HALT stops the match. SET1 is a single set and nothing else, LEAVE1
+    // a single set that leaves a final state. OTHER runs its commands and
+    // tests its flags.
+    enum kind_t : uint32_t { HALT, SET1, LEAVE1, OTHER };
     // RERUN: after a scan through at least one byte, the commands run
     // again at the last byte scanned (a staDFA loop whose state commands
     // are idempotent).
@@ -80,7 +81,8 @@ struct dfa_matcher_t : dfa_t {
     struct action_t {
         uint32_t next;    // row offset of the target
         uint32_t kind;    // kind_t
-        uint32_t set;     // the register of a single set, else the POS slot
+        uint32_t set;     // the register of a single set, else the POS slot:
+                          // storing the position there readies the commands
         range_t cmds;     // transition commands (staDFA: the target's state
                           // commands), empty if they are the single set
         uint32_t flags;   // LEAVES_FINAL, SCANS, RERUN
