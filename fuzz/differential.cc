@@ -2,9 +2,12 @@
 //
 // The fuzz bytes are read as a derivation in the pattern grammar (alternation
 // of concatenations of factors, a factor being a leaf or a group with at most
-// one postfix operator), so every pattern compiles; the bytes left over make a
-// subject over the pattern's alphabet plus one byte that only '.' and
-// negated classes match. The first byte picks the policy.
+// one postfix operator), so every pattern is well formed; the bytes left over
+// make a subject over the pattern's alphabet plus one byte that only '.' and
+// negated classes match. The first byte picks the policy. Patterns compile
+// through the reporting entry point: a DFA row may refuse one whose
+// automaton would pass the compile budget (REG_ESIZE) and is then left out;
+// any other failure to compile is a fault.
 //
 // For one policy every row must report the same regexec offsets. Rows that
 // carry REG_SUBHIST are also queried with regparse, whose last pair of every
@@ -201,10 +204,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<regmatch_t> want;
     int want_rc = 0;
+    bool have_want = false;
     for (size_t r = 0; r < nrows; ++r) {
         const int flags = rows[r].flags;
         regex_t re;
-        regcomp(&re, pattern.c_str(), flags);
+        char msg[256];
+        const int crc = regcompmsg(&re, pattern.c_str(), flags, msg, sizeof(msg));
+        // The grammar's patterns are well formed, but a DFA row may refuse
+        // one whose automaton would pass the compile budget; that row then
+        // has nothing to compare.
+        if (crc == REG_ESIZE) continue;
+        if (crc != 0) fail(pattern, subject, flags, "regcompmsg", msg, "a compiled record");
         std::vector<regmatch_t> pmatch(re.re_nsub, regmatch_t{-2, -2});
         const int rc = regexec(&re, subject.c_str(), pmatch.size(), pmatch.data(), 0);
         if (rc != 0 && rc != REG_NOMATCH) {
@@ -212,9 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (rc != 0) pmatch.assign(pmatch.size(), regmatch_t{-2, -2});
 
-        if (r == 0) {
+        if (!have_want) {
             want = pmatch;
             want_rc = rc;
+            have_want = true;
         } else if (rc != want_rc) {
             fail(pattern, subject, flags, "match or no match", rc ? "no match" : "match",
                  want_rc ? "no match" : "match");

@@ -12,8 +12,11 @@
 
 #include "tarvo/regex.h"
 
+#include <errno.h>
+#include <stdint.h>
 #include <string.h>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "lib/dfa/histories.h"
@@ -23,28 +26,40 @@ subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch)
     using namespace tarvo;
     using namespace tarvo::libtarvo;
 
-    history_scratch_t local;
-    history_scratch_t *scratch = record_scratch(preg);
-    if (!scratch) scratch = &local;
+    // Out of memory, or past the budget of the history automaton: null with
+    // errno ENOMEM (a plain mismatch leaves errno alone).
+    try {
+        history_scratch_t local;
+        history_scratch_t *scratch = record_scratch(preg);
+        if (!scratch) scratch = &local;
 
-    regoff_t len = 0;
-    const std::vector<Tag> *tags = match_tag_events(preg, string, len, *scratch);
-    if (!tags) return nullptr;
-    subhistories(*tags, len, nmatch, *scratch);
+        regoff_t len = 0;
+        const std::vector<Tag> *tags = match_tag_events(preg, string, len, *scratch);
+        if (!tags) return nullptr;
+        subhistories(*tags, len, nmatch, *scratch);
 
-    const std::vector<size_t> &sizes = scratch->sizes;
-    const std::vector<regmatch_t> &offs = scratch->offs;
-    const size_t head = nmatch * sizeof(subhistory_t);
-    void *block = ::operator new(head + offs.size() * sizeof(regmatch_t));
-    subhistory_t *hist = static_cast<subhistory_t *>(block);
-    regmatch_t *o = reinterpret_cast<regmatch_t *>(static_cast<char *>(block) + head);
-    if (!offs.empty()) memcpy(o, offs.data(), offs.size() * sizeof(regmatch_t));
-    for (size_t i = 0; i < nmatch; ++i) {
-        hist[i].size = sizes[i];
-        hist[i].offs = o;
-        o += sizes[i];
+        const std::vector<size_t> &sizes = scratch->sizes;
+        const std::vector<regmatch_t> &offs = scratch->offs;
+        if (nmatch > (SIZE_MAX / 2) / sizeof(subhistory_t)) throw std::bad_alloc();
+        const size_t head = nmatch * sizeof(subhistory_t);
+        void *block = ::operator new(head + offs.size() * sizeof(regmatch_t), std::nothrow);
+        if (!block) throw std::bad_alloc();
+        subhistory_t *hist = static_cast<subhistory_t *>(block);
+        regmatch_t *o = reinterpret_cast<regmatch_t *>(static_cast<char *>(block) + head);
+        if (!offs.empty()) memcpy(o, offs.data(), offs.size() * sizeof(regmatch_t));
+        for (size_t i = 0; i < nmatch; ++i) {
+            hist[i].size = sizes[i];
+            hist[i].offs = o;
+            o += sizes[i];
+        }
+        return hist;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return nullptr;
+    } catch (const std::length_error &) {
+        errno = ENOMEM;
+        return nullptr;
     }
-    return hist;
 }
 
 void regfreesub(subhistory_t *history)

@@ -10,6 +10,9 @@
 
 #include "tarvo/regex.h"
 
+#include <errno.h>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "lib/dfa/histories.h"
@@ -26,19 +29,29 @@ const tstring_t *regtstring(const regex_t *preg, const char *string)
     using namespace tarvo;
     using namespace tarvo::libtarvo;
 
-    history_scratch_t local;
-    history_scratch_t *scratch = record_scratch(preg);
-    if (!scratch) scratch = &local;
+    // Out of memory, or past the budget of the history automaton: null with
+    // errno ENOMEM (a plain mismatch leaves errno alone).
+    try {
+        history_scratch_t local;
+        history_scratch_t *scratch = record_scratch(preg);
+        if (!scratch) scratch = &local;
 
-    regoff_t len = 0;
-    if (!match_tag_events(preg, string, len, *scratch)) return nullptr;
-    for (const tag_event_t &e : scratch->events) {
-        if (e.tag + 3 >= TSTRING_TAG) return nullptr;
+        regoff_t len = 0;
+        if (!match_tag_events(preg, string, len, *scratch)) return nullptr;
+        for (const tag_event_t &e : scratch->events) {
+            if (e.tag + 3 >= TSTRING_TAG) return nullptr;
+        }
+
+        tagged_string(string, len, scratch->events, tstring_units);
+        tstring_result.capacity = tstring_units.capacity();
+        tstring_result.length = tstring_units.size();
+        tstring_result.string = tstring_units.data();
+        return &tstring_result;
+    } catch (const std::bad_alloc &) {
+        errno = ENOMEM;
+        return nullptr;
+    } catch (const std::length_error &) {
+        errno = ENOMEM;
+        return nullptr;
     }
-
-    tagged_string(string, len, scratch->events, tstring_units);
-    tstring_result.capacity = tstring_units.capacity();
-    tstring_result.length = tstring_units.size();
-    tstring_result.string = tstring_units.data();
-    return &tstring_result;
 }

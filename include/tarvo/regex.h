@@ -137,7 +137,14 @@ typedef struct {
  * Without those flags each query builds its own (correct, but slower).  A
  * REG_BACKWARD record also owns in `hist` the expression's tagged NFA read
  * forwards, since its own NFA reads it backwards.  `hist` is left unset on
- * the other records; regfree decides from the flags. */
+ * the other records; regfree decides from the flags.
+ *
+ * A query is bounded like a compile: its automaton obeys the DFA compile
+ * budget (20000 states, 256 MiB).  A query that would pass it (a long subject
+ * over an expression whose DFA is huge, which only REG_NFA records compile)
+ * or that runs out of memory returns null with errno set to ENOMEM; a query
+ * without a match returns null and leaves errno alone.  The record stays
+ * usable either way. */
 typedef struct {
     size_t re_nsub;                            /* capturing groups + 1 */
     TARVO_PTR_(tarvo::RangeMgr) rmgr;          /* ranges of character sets */

@@ -22,14 +22,25 @@
 // Every automaton here is built by the same determinization as the
 // record's DFA matchers, with the record's policy, so its parse is the one
 // that every matcher of that policy reports.
+//
+// A query is bounded like a compile: the lazy automaton obeys the DFA
+// construction budget (states and bytes) within one query, so a long
+// subject over an expression whose DFA is huge cannot take memory without
+// limit. A query that passes the budget or runs out of memory fails (null
+// result, errno ENOMEM) and leaves the record's automaton started anew;
+// nothing is printed and the process goes on.
 
 #include "lib/dfa/histories.h"
 
+#include <errno.h>
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "lib/record.h"
+#include "src/dfa/budget.h"
 #include "src/dfa/determinization.h"
 #include "src/dfa/dfa.h"
 #include "src/dfa/tcmd.h"
@@ -153,6 +164,10 @@ struct lazy_rldfa_t {
             backlinks[j].hidx = ctx.closure[j].trans_hidx;
         }
         arcs[a] = rldfa_arc_t{target, backlinks};
+        // What the context holds plus the arcs; the log grows with the
+        // subject, one pointer per byte, like the result.
+        check_dfa_budget(ctx.kernels.size(),
+                         determ_bytes(ctx) + arcs.capacity() * sizeof(rldfa_arc_t));
         return arcs[a];
     }
 
@@ -254,8 +269,12 @@ struct history_dfa_t {
         }
     }
 
+    // Whether the automaton is there: a failed query drops it.
+    bool built() const { return posix ? pdfa != nullptr : ldfa != nullptr; }
+
     bool events(const char *string, regoff_t &len, std::vector<tag_event_t> &out)
     {
+        if (!built()) restart();
         const size_t nstates = posix ? pdfa->final_item.size() : ldfa->final_item.size();
         if (nstates > MAX_KEPT_STATES) restart();
         return posix ? pdfa->events(char2class, string, len, out)
@@ -313,6 +332,23 @@ history_scratch_t *record_scratch(const regex_t *preg)
     return owns_histories(preg->flags) ? &preg->hist->scratch : nullptr;
 }
 
+namespace {
+
+// Ends a query that passed the budget or ran out of memory: the kept
+// automaton may be cut short in the middle of a step, so it is dropped (the
+// next query starts it anew) and the caller sees null with errno ENOMEM.
+const std::vector<Tag> *query_failed(history_dfa_t *kept)
+{
+    if (kept) {
+        kept->pdfa.reset();
+        kept->ldfa.reset();
+    }
+    errno = ENOMEM;
+    return nullptr;
+}
+
+} // namespace
+
 const std::vector<Tag> *match_tag_events(const regex_t *preg, const char *string,
                                          regoff_t &len, history_scratch_t &scratch)
 {
@@ -320,20 +356,32 @@ const std::vector<Tag> *match_tag_events(const regex_t *preg, const char *string
     events.clear();
 
     const int flags = preg->flags;
-    const std::vector<Tag> *tags;
-    bool matched;
-    if (has_own_rldfa(flags)) {
-        tags = &preg->nfa->tags;
-        matched = regless_events(*preg->rldfa, preg->char2class, string, len, events);
-    } else if (owns_histories(flags) && preg->hist->dfa) {
-        history_dfa_t &h = *preg->hist->dfa;
-        tags = &h.nfa.tags;
-        matched = h.events(string, len, events);
-    } else {
-        const nfa_t &nfa = (flags & REG_BACKWARD) ? *preg->hist->nfa : *preg->nfa;
-        history_dfa_t h(nfa, flags);
-        tags = &nfa.tags;
-        matched = h.events(string, len, events);
+    history_dfa_t *kept = owns_histories(flags) ? preg->hist->dfa : nullptr;
+    const std::vector<Tag> *tags = nullptr;
+    bool matched = false;
+    // The budget check reports through the diagnostics of the thread: the
+    // capture turns its message into compile_error, which ends the query
+    // (the text is not wanted, so the buffer is empty).
+    diag_capture_t capture(nullptr, 0);
+    try {
+        if (has_own_rldfa(flags)) {
+            tags = &preg->nfa->tags;
+            matched = regless_events(*preg->rldfa, preg->char2class, string, len, events);
+        } else if (kept) {
+            tags = &kept->nfa.tags;
+            matched = kept->events(string, len, events);
+        } else {
+            const nfa_t &nfa = (flags & REG_BACKWARD) ? *preg->hist->nfa : *preg->nfa;
+            history_dfa_t h(nfa, flags);
+            tags = &nfa.tags;
+            matched = h.events(string, len, events);
+        }
+    } catch (const compile_error &) {
+        return query_failed(kept);
+    } catch (const std::bad_alloc &) {
+        return query_failed(kept);
+    } catch (const std::length_error &) {
+        return query_failed(kept);
     }
     if (!matched) return nullptr;
     std::reverse(events.begin(), events.end());

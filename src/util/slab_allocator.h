@@ -8,13 +8,21 @@
 
 namespace tarvo {
 
-// A bump allocator over slabs of SLAB_SIZE bytes, freed as a whole.
+// A bump allocator over slabs of up to SLAB_SIZE bytes, freed as a whole.
 //
 // Every request is rounded up to a multiple of ALIGN and carved from the
-// current slab.  When it does not fit, a request above a quarter of a slab
+// current slab.  When it does not fit, a request above a quarter of SLAB_SIZE
 // gets a block of its own (the current slab stays current, so a large request
 // wastes nothing), and a smaller one opens a new slab (the rest of the old one
-// is abandoned, at most a quarter of a slab per request).
+// is abandoned, at most a quarter of SLAB_SIZE per request).
+//
+// Slabs grow geometrically: the first is min(SLAB_SIZE, FIRST_SLAB) bytes and
+// each next one twice the previous, up to SLAB_SIZE.  A short-lived owner that
+// needs a few kilobytes (most compiles) then takes a block the C library and
+// sanitizer runtimes serve from their pools instead of a fresh mapping, while
+// a large owner still reaches full slabs after a handful of blocks.  A slab is
+// always large enough for the request that opens it (it is at most a quarter
+// of SLAB_SIZE).
 //
 // Memory goes with its owner: nothing is freed one by one, no destructor of an
 // allocated object ever runs, and every block is released when the allocator
@@ -27,12 +35,18 @@ class slab_allocator_t {
         "operator new aligns blocks to max_align_t only");
     static_assert(SLAB_SIZE % ALIGN == 0, "a slab holds whole aligned units");
 
+    static constexpr size_t FIRST_SLAB = 65536;
+
     std::vector<char *> blocks; // every block, slabs and single blocks alike
     char *current;              // free part of the current slab
     char *last;                 // end of the current slab
+    size_t next_slab;           // size of the next slab to open
 
 public:
-    slab_allocator_t() : blocks(), current(nullptr), last(nullptr) {}
+    slab_allocator_t()
+        : blocks(), current(nullptr), last(nullptr)
+        , next_slab(SLAB_SIZE < FIRST_SLAB ? SLAB_SIZE : FIRST_SLAB)
+    {}
 
     ~slab_allocator_t()
     {
@@ -57,10 +71,13 @@ public:
                 blocks.push_back(b);
                 return b;
             }
-            char *s = static_cast<char *>(::operator new(SLAB_SIZE));
+            size_t size = next_slab;
+            while (size < n) size *= 2;  // n <= SLAB_SIZE / 4: stays in bounds
+            char *s = static_cast<char *>(::operator new(size));
             blocks.push_back(s);
             current = s;
-            last = s + SLAB_SIZE;
+            last = s + size;
+            next_slab = size < SLAB_SIZE / 2 ? 2 * size : SLAB_SIZE;
         }
 
         void *p = current;

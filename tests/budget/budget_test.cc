@@ -121,6 +121,11 @@ std::vector<blowup_case_t> blowup_rows()
     // Found by fuzzing: a window of 29 arbitrary bytes after an unanchored
     // prefix needs a state for every subset of the window (2^30).
     rows.push_back({"window after .*", ".*(/ab.............................cdXXX).*", 0, nullptr});
+    // Found by fuzzing: under the leftmost policy the register DFA of these
+    // counted groups needs over 20000 states (its registerless DFA and the
+    // staDFA far fewer).
+    rows.push_back({"counted groups, leftmost", "b{2}((a{0,2}.{2,3}a){2,3}a.)*[ab]+", LEFTMOST,
+                    &STATES_TEXT});
     return rows;
 }
 

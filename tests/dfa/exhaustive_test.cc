@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/dfa/harness.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 #include "tests/reference/refmatch.h"
@@ -54,20 +55,6 @@ std::string random_pattern(std::mt19937 &rng, int depth)
 
 constexpr size_t MAX_PATTERN = 24;
 
-std::vector<std::string> all_subjects(size_t maxlen)
-{
-    std::vector<std::string> out = {""};
-    for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
-        const size_t end = out.size();
-        for (size_t i = begin; i < end; ++i) {
-            out.push_back(out[i] + "a");
-            out.push_back(out[i] + "b");
-        }
-        begin = end;
-    }
-    return out;
-}
-
 std::string expected(const ref::pattern_t &pattern, const std::string &s, bool posix)
 {
     const ref::result_t r = ref::match(pattern, s,
@@ -98,7 +85,7 @@ std::string simulate(const test::compiled_t *c, const std::string &s)
 TEST(DfaExhaustive, AgreesWithTheSimulationAndTheReference)
 {
     std::mt19937 rng(20261213);
-    const std::vector<std::string> subjects = all_subjects(4);
+    const std::vector<std::string> subjects = test::all_subjects(4);
     size_t checked = 0, against_reference = 0;
 
     for (int n = 0; n < 20000; ++n) {
@@ -151,7 +138,7 @@ TEST(DfaExhaustive, AgreesWithTheSimulationAndTheReference)
 TEST(DfaExhaustive, LibraryDfasAgreeWithTheSimulation)
 {
     std::mt19937 rng(20261214);
-    const std::vector<std::string> subjects = all_subjects(4);
+    const std::vector<std::string> subjects = test::all_subjects(4);
     const int dfa_flags[] = {0, test::STADFA, test::REGLESS, test::REGLESS | test::SUBHIST,
                                test::SUBHIST, test::STADFA | test::SUBHIST};
     size_t checked = 0;

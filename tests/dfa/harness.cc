@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include "src/parse/parse.h"
+#include "tests/interface/api.h"
+#include "tests/interface/submatch.h"
 
 namespace tarvo {
 namespace dfatest {
@@ -180,6 +182,19 @@ std::string dump(const built_dfa_t &b)
             if (!c.empty()) s += " " + c;
             s += "\n";
         }
+    }
+    return s;
+}
+
+std::string render_expect(const char *expect)
+{
+    if (!expect) return "no match";
+    std::vector<test::match_t> last;
+    if (!test::last_pairs(expect, last)) return std::string("malformed: ") + expect;
+    std::string s;
+    for (const test::match_t &m : last) {
+        s += m.rm_so < 0 ? std::string("(?,?)")
+            : "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
     }
     return s;
 }

@@ -67,6 +67,10 @@ struct built_dfa_t {
 // "(0,2)(?,?)" per submatch for a match, "no match" otherwise.
 std::string run(const built_dfa_t &b, const std::string &subject);
 
+// The expected result of a table row (its submatch text, null for no
+// match) in the form `run` gives: the last pair of every group.
+std::string render_expect(const char *expect);
+
 // Runs the commands of list `p` on the registers (one per version) at
 // position `pos`: a set or add command writes `pos` or -1 (no value), a
 // copy the value of its source.

@@ -18,19 +18,6 @@ namespace {
 using namespace tarvo;
 using namespace tarvo::dfatest;
 
-std::string render_expect(const char *expect)
-{
-    if (!expect) return "no match";
-    std::vector<test::match_t> last;
-    if (!test::last_pairs(expect, last)) return std::string("malformed: ") + expect;
-    std::string s;
-    for (const test::match_t &m : last) {
-        s += m.rm_so < 0 ? std::string("(?,?)")
-            : "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
-    }
-    return s;
-}
-
 // Whether the DFA of `re` is built within the compile budget; a build that
 // passes it ends through the error routines, which throw inside a capture.
 bool within_budget(const char *re, const variant_t &v)

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "selfcheck/conformance_check/cases.h"
 #include "tests/dfa_exec/hist_api.h"
@@ -506,6 +509,65 @@ TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
                 EXPECT_EQ(histories[k][2][i], std::make_pair(end - 12 + i, end - 11 + i)) << i;
             }
         }
+    }
+}
+
+// A sanitizer reserves terabytes of address space and maps its large blocks
+// afresh, so the address-space limit applies in plain builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVO_TEST_ADDRESS_LIMIT 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVO_TEST_ADDRESS_LIMIT 0
+#endif
+#endif
+#ifndef TARVO_TEST_ADDRESS_LIMIT
+#define TARVO_TEST_ADDRESS_LIMIT 1
+#endif
+
+// A query is bounded like a compile. (a|b)*a(a|b){20} compiles under the NFA
+// rows, but its DFA has 2^21 states and a random subject reaches a new one
+// at almost every byte: the history automaton passes the 20000-state budget
+// long before the end of a 100 KB subject, and the query fails with errno
+// ENOMEM instead of growing without limit (or ending the process). The
+// record then answers the next queries: 21 'a' match (the last group's
+// copies take the 20 after the first), "b" does not. Each row runs in a
+// child process limited to 1 GiB of address space (plain builds).
+TEST(DfaExec, QueriesPastTheBudgetFailAndTheRecordRecovers)
+{
+    std::mt19937 rng(11);
+    std::string big;
+    for (int i = 0; i < 100000; ++i) big += rng() % 2 ? 'a' : 'b';
+    const std::vector<std::string> subjects = {big, std::string(21, 'a'), "b", big};
+    const std::vector<query_outcome_t> want = {QUERY_FAILED, QUERY_MATCH, QUERY_NOMATCH,
+                                               QUERY_FAILED};
+    const struct {
+        int flags;
+        bool tstring;
+    } rows[] = {
+        {NFA | SUBHIST, false},          // the record keeps the automaton
+        {NFA, false},                    // one automaton per query
+        {NFA | TSTRING, true},
+        {NFA | LEFTMOST | SUBHIST, false},
+        {NFA | BACKWARD | SUBHIST, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.flags);
+        const pid_t pid = fork();
+        ASSERT_NE(-1, pid);
+        if (pid == 0) {
+#if TARVO_TEST_ADDRESS_LIMIT
+            const rlimit as = {rlim_t(1) << 30, rlim_t(1) << 30};
+            setrlimit(RLIMIT_AS, &as);
+#endif
+            const std::vector<query_outcome_t> got =
+                query_outcomes("(a|b)*a(a|b){20}", r.flags, subjects, r.tstring);
+            _exit(got == want ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(0, WEXITSTATUS(status));
     }
 }
 

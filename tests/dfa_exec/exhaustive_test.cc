@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/dfa_exec/hist_api.h"
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
+#include "tests/interface/submatch.h"
 #include "tests/reference/refmatch.h"
 
 namespace {
@@ -47,20 +49,6 @@ std::string random_pattern(std::mt19937 &rng, int depth, bool nullable)
     }
     default: return random_pattern(rng, depth - 1, nullable);
     }
-}
-
-std::vector<std::string> all_subjects(size_t maxlen)
-{
-    std::vector<std::string> out = {""};
-    for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
-        const size_t end = out.size();
-        for (size_t i = begin; i < end; ++i) {
-            out.push_back(out[i] + "a");
-            out.push_back(out[i] + "b");
-        }
-        begin = end;
-    }
-    return out;
 }
 
 std::string history_text(const histories_t &h)
@@ -106,22 +94,17 @@ TEST(DfaExhaustive, RegexecAgreesWithTheReference)
             ASSERT_EQ(nsub(c), pattern.ngroups + 1) << re;
             for (const std::string &s : subjects) {
                 const ref::result_t expect = ref::match(pattern, s, run.policy);
-                std::vector<match_t> pmatch(nsub(c), match_t{-2, -2});
-                exec(c, s.c_str(), pmatch.size(), pmatch.data());
-                const int rc = exec(c, s.c_str(), pmatch.size(), pmatch.data());
+                std::string want = "no match";
+                if (expect.matched) {
+                    std::vector<match_t> last;
+                    ASSERT_TRUE(last_pairs(ref::submatch_text(expect), last));
+                    want = pairs_text(last);
+                }
+                // The second match must not depend on what the first left.
+                outcome(c, s);
                 ++compared;
-                const std::string where = "RE '" + re + "' on '" + s + "', flags " + std::to_string(run.flags);
-                if (!expect.matched) {
-                    EXPECT_EQ(rc, NOMATCH) << where;
-                    continue;
-                }
-                ASSERT_EQ(rc, 0) << where << ": expected " << ref::submatch_text(expect);
-                for (size_t g = 0; g < pmatch.size(); ++g) {
-                    const ref::pair_t &last = expect.history[g].back();
-                    EXPECT_TRUE(pmatch[g].rm_so == last.first && pmatch[g].rm_eo == last.second)
-                        << where << ", group " << g << ": (" << pmatch[g].rm_so << ","
-                        << pmatch[g].rm_eo << "), expected " << ref::submatch_text(expect);
-                }
+                ASSERT_EQ(outcome(c, s), want) << "RE '" << re << "' on '" << s << "', flags "
+                                               << run.flags;
             }
             release(c);
         }

@@ -1,5 +1,7 @@
 #include "tests/dfa_exec/hist_api.h"
 
+#include <errno.h>
+
 #include "tarvo/regex.h"
 
 namespace tarvo {
@@ -46,6 +48,29 @@ int parse_then_exec(const char *re, int flags, const char *subject, size_t nmatc
     }
     regfree(&rx);
     return rc;
+}
+
+std::vector<query_outcome_t> query_outcomes(const char *re, int flags,
+                                            const std::vector<std::string> &subjects,
+                                            bool tstring)
+{
+    std::vector<query_outcome_t> out;
+    regex_t rx;
+    if (regcomp(&rx, re, flags) != 0) return out;
+    for (const std::string &s : subjects) {
+        errno = 0;
+        bool matched;
+        if (tstring) {
+            matched = regtstring(&rx, s.c_str()) != nullptr;
+        } else {
+            subhistory_t *h = regparse(&rx, s.c_str(), rx.re_nsub);
+            matched = h != nullptr;
+            regfreesub(h);
+        }
+        out.push_back(matched ? QUERY_MATCH : errno == ENOMEM ? QUERY_FAILED : QUERY_NOMATCH);
+    }
+    regfree(&rx);
+    return out;
 }
 
 bool tagged_string(const char *re, int flags, const char *subject, std::string &out)

@@ -42,6 +42,16 @@ void query_all(const char *re, int flags, const std::vector<std::string> &subjec
                size_t nmatch, std::vector<bool> &matched, std::vector<histories_t> &histories,
                std::vector<std::string> &tstrings);
 
+// Outcome of one query: a result, null for no match, or null with errno
+// ENOMEM (the query passed the budget of the history automaton).
+enum query_outcome_t { QUERY_MATCH, QUERY_NOMATCH, QUERY_FAILED };
+
+// One record, queried once per subject in turn, by regparse (all slots) or
+// with `tstring` by regtstring; errno is cleared before each query.
+std::vector<query_outcome_t> query_outcomes(const char *re, int flags,
+                                            const std::vector<std::string> &subjects,
+                                            bool tstring);
+
 // regfreesub of null does nothing.
 void free_null_history();
 

@@ -120,6 +120,42 @@ TEST(SlabAllocator, AllocationsNeverOverlap)
     }
 }
 
+// Large slabs start at 64 KB and double: a request of 8 bytes past each
+// full slab opens the next one, and the slab after 512 KB is 1 MB, the most.
+TEST(SlabAllocator, SlabsGrowToTheirSize)
+{
+    slab_allocator_t<1048576, 8> a;
+    const size_t sizes[] = {65536, 131072, 262144, 524288, 1048576, 1048576};
+    for (size_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); ++i) {
+        SCOPED_TRACE(i);
+        char *p = static_cast<char *>(a.alloc(8));         // opens slab i
+        EXPECT_EQ(i + 1, a.nblocks());
+        char *q = static_cast<char *>(a.alloc(sizes[i] - 16));
+        char *r = static_cast<char *>(a.alloc(8));         // the last 8 bytes
+        EXPECT_EQ(p + 8, q);
+        EXPECT_EQ(q + sizes[i] - 16, r);
+        EXPECT_EQ(i + 1, a.nblocks());
+        memset(p, 0x5A, sizes[i]);
+    }
+}
+
+// A small request larger than the next slab's size opens a slab that holds
+// it, in one piece with what follows.
+TEST(SlabAllocator, GrowingSlabHoldsTheRequestThatOpensIt)
+{
+    slab_allocator_t<1048576, 8> a;
+    char *p = static_cast<char *>(a.alloc(200000));  // under a quarter of 1 MB
+    char *q = static_cast<char *>(a.alloc(50000));
+    EXPECT_EQ(1u, a.nblocks());
+    EXPECT_EQ(p + 200000, q);
+    memset(p, 0x11, 250000);
+    char *r = static_cast<char *>(a.alloc(300000));  // above: its own block
+    EXPECT_EQ(2u, a.nblocks());
+    char *s = static_cast<char *>(a.alloc(8));       // the slab is still current
+    EXPECT_EQ(q + 50000, s);
+    memset(r, 0x22, 300000);
+}
+
 TEST(SlabAllocator, TypedAllocation)
 {
     slab4k_t a;

@@ -35,19 +35,6 @@ using namespace tarvo;
 using namespace tarvo::dfatest;
 using namespace tarvo::gentest;
 
-std::string render_expect(const char *expect)
-{
-    if (!expect) return "no match";
-    std::vector<test::match_t> last;
-    if (!test::last_pairs(expect, last)) return std::string("malformed: ") + expect;
-    std::string s;
-    for (const test::match_t &m : last) {
-        s += m.rm_so < 0 ? std::string("(?,?)")
-            : "(" + std::to_string(m.rm_so) + "," + std::to_string(m.rm_eo) + ")";
-    }
-    return s;
-}
-
 void prepare(built_dfa_t &b)
 {
     cutoff_dead_rules(*b.dfa, b.opts, std::string(), b.msg);

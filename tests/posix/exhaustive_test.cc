@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_runner.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
 #include "tests/posix/posix_probe.h"
@@ -79,30 +80,10 @@ private:
     }
 };
 
-std::vector<std::string> subjects()
-{
-    std::vector<std::string> out(1, "");
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i].size() == MAX_SUBJECT) continue;
-        out.push_back(out[i] + "a");
-        out.push_back(out[i] + "b");
-    }
-    return out;
-}
-
-std::string show(const std::vector<match_t> &m)
-{
-    std::string s;
-    for (const match_t &x : m) {
-        s += "(" + std::to_string(x.rm_so) + "," + std::to_string(x.rm_eo) + ")";
-    }
-    return s;
-}
-
 TEST(PosixNfaSmallWorld, EveryFlagSetAgreesWithReference)
 {
     pattern_gen_t gen(7u);
-    const std::vector<std::string> subj = subjects();
+    const std::vector<std::string> subj = all_subjects(MAX_SUBJECT);
     std::set<std::string> seen;
     prectable_tally_t tally;
     size_t checked = 0;
@@ -135,7 +116,7 @@ TEST(PosixNfaSmallWorld, EveryFlagSetAgreesWithReference)
                     ASSERT_EQ(r, NOMATCH);
                 } else {
                     ASSERT_EQ(r, 0);
-                    ASSERT_EQ(show(pmatch), show(expect));
+                    ASSERT_EQ(pairs_text(pmatch), pairs_text(expect));
                 }
             }
 

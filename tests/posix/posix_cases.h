@@ -16,17 +16,12 @@
 #include <vector>
 
 #include "selfcheck/conformance_check/cases.h"
+#include "tests/common/case_runner.h"
 
 namespace tarvo {
 namespace test {
 
-struct sub_case_t {
-    const char *re;
-    const char *subject;
-    const char *expect;  // nullptr: no match
-};
-
-constexpr sub_case_t POSIX_ROWS[] = {
+const sub_case_t POSIX_ROWS[] = {
     // The longest overall match comes first, then the groups in order.
     {"(a|ab)(c|bcd)", "abcd", "(0,4),(0,1),(1,4)"},
     {"(a|ab)((c|bcd)(d*))", "abcd", "(0,4),(0,2),(2,4),(2,3),(3,4)"},
@@ -74,7 +69,7 @@ constexpr sub_case_t POSIX_ROWS[] = {
 
 // Run only when the table is filled by the walk: the pairwise method makes
 // these too slow for a quick test.
-constexpr sub_case_t WALK_ONLY_ROWS[] = {
+const sub_case_t WALK_ONLY_ROWS[] = {
     {"((a?){1,1000})*", "aaaa", "(0,4),(0,4),(3,4)"},
     {"(((((aa)|((a?)*))*){0,10}){0,10}){0,10}", "",
      "(0,0),(0,0),(0,0),(0,0),(0,0),(?,?),(0,0),(0,0)"},

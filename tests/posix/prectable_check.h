@@ -12,20 +12,12 @@
 
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
+#include "tests/common/case_runner.h"
 #include "tests/posix/posix_cases.h"
 #include "tests/posix/posix_probe.h"
 
 namespace tarvo {
 namespace test {
-
-inline std::string show_pairs(const std::vector<match_t> &m)
-{
-    std::string s;
-    for (const match_t &x : m) {
-        s += "(" + std::to_string(x.rm_so) + "," + std::to_string(x.rm_eo) + ")";
-    }
-    return s;
-}
 
 // Every comparison fault becomes a failure; the match itself must give the
 // expected submatches whichever table it goes on with (`keeps`).
@@ -41,7 +33,8 @@ inline void check_prectables(const std::vector<sub_case_t> &cases,
                     + (keep == keep_table_t::NAIVE ? ", pairwise table kept" : ", walk table kept"));
                 std::vector<match_t> pmatch, expect;
                 const size_t before = tally.faults.size();
-                const int r = match_comparing_prectables(c.re, c.subject, flags, keep, pmatch, tally);
+                const int r = match_comparing_prectables(c.re, c.subject.c_str(), flags, keep, pmatch,
+                                                        tally);
                 for (size_t i = before; i < tally.faults.size(); ++i) {
                     ADD_FAILURE() << tally.faults[i];
                 }
@@ -51,7 +44,7 @@ inline void check_prectables(const std::vector<sub_case_t> &cases,
                 }
                 ASSERT_TRUE(last_pairs(c.expect, expect));
                 EXPECT_EQ(r, 0);
-                EXPECT_EQ(show_pairs(pmatch), show_pairs(expect));
+                EXPECT_EQ(pairs_text(pmatch), pairs_text(expect));
             }
         }
     }
