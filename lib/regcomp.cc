@@ -194,9 +194,10 @@ void compile(regex_t *preg, const char *pattern, int cflags)
             compact_and_optimize_tags(o.get(), *dfa);
             prepare_dfa_matcher(*matcher, char2class.get(), (cflags & REG_STADFA) != 0);
         }
-        // Registers 0 to maxtagver, twice: the tagged-DFA matcher keeps the
-        // tag values of the last final state it left in the second half.
-        regs.reset(new regoff_t[2 * (static_cast<size_t>(dfa->maxtagver) + 1)]);
+        // Registers 0 to maxtagver, and for the tagged-DFA matcher the
+        // slots it lays out after them.
+        const size_t nregs = static_cast<size_t>(dfa->maxtagver) + 1;
+        regs.reset(new regoff_t[(cflags & REG_REGLESS) ? nregs : matcher->nslots]);
     }
 
     // What regparse and regtstring keep (the rule regfree follows).

@@ -17,27 +17,26 @@
 // the match falls back to it. The transitions taken after that final state
 // may overwrite registers that its final commands read (register versions
 // are shared between states, and nothing on this path tells the allocator
-// that a match can fall back). So when the DFA leaves a final state, the
-// final registers and the registers its final commands read are copied into
-// the second half of the register array, and the final commands run there;
-// a fallback reads the tag values from that copy. A match that ends in the
-// state where the DFA stops runs its final commands on the registers
-// themselves.
+// that a match can fall back). So a fallback replays the DFA from the start
+// up to the end of the match, which is the same path and leaves the
+// registers as they were in that final state, and runs the final commands
+// then. Leaving a final state costs two stores; a fallback costs at most a
+// second pass over the bytes already read, so matching stays linear.
 //
 // The matcher does not walk dfa_t itself: regcomp flattens it once into the
 // tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
 // to do is a bare row offset, and every step that needs attention (commands,
-// a final state entered or left, a stop, a self-loop to scan) is an entry
-// with the ATTENTION bit that indexes its action. The end of the subject is
-// a column of its own, so the inner loop tests nothing but that bit.
+// a final state left, a stop, a self-loop to scan) is an entry with the
+// ATTENTION bit that locates its action. The end of the subject is a column
+// of its own, so the inner loop tests nothing but that bit.
 //
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
 // commands). Cost: one class lookup and one table load per plain byte, one
 // load and test per byte inside a scanned self-loop, an action and its
-// commands per other step, plus O(tags) when a final state is left; no
-// allocation. The tables take O(states * classes) 32-bit entries, less than
-// the DFA's own arcs.
+// commands per other step, and the replay of a fallback; no allocation. The
+// tables take O(states * classes) 32-bit entries, less than the DFA's own
+// arcs.
 
 #include "lib/dfa/regexec_dfa.h"
 
@@ -83,40 +82,29 @@ uint32_t narrow(size_t x)
     return static_cast<uint32_t>(x);
 }
 
-// Appends a command list as an array and returns its range.
+// Appends a command list as an array of copies and returns its range.
 matcher_t::range_t append_commands(matcher_t &dfa, const tcmd_t *cmd)
 {
     const uint32_t lo = narrow(dfa.cmds.size());
     for (; cmd; cmd = cmd->next) {
         const int32_t h = cmd->history[0];
         uint32_t rhs = static_cast<uint32_t>(cmd->rhs);
-        if (cmd->rhs == 0 || h != 0) rhs = h == TAGVER_BOTTOM ? matcher_t::SET_NIL : 0;
+        if (cmd->rhs == 0 || h != 0) rhs = h == TAGVER_BOTTOM ? dfa.nil_slot : dfa.pos_slot;
         dfa.cmds.push_back({static_cast<uint32_t>(cmd->lhs), rhs});
     }
     return {lo, narrow(dfa.cmds.size())};
 }
 
-inline void run_commands(const matcher_t &dfa, matcher_t::range_t r, regoff_t *regs, regoff_t pos)
+// Runs commands whose POS slot has been set.
+inline void run_copies(const matcher_t::cmd_t *c, const matcher_t::cmd_t *e, regoff_t *regs)
 {
-    for (const matcher_t::cmd_t *c = dfa.cmds.data() + r.lo, *e = dfa.cmds.data() + r.hi; c < e; ++c) {
-        const uint32_t rhs = c->rhs;
-        regs[c->lhs] = rhs == 0 ? pos : rhs == matcher_t::SET_NIL ? -1 : regs[rhs];
-    }
+    for (; c < e; ++c) regs[c->lhs] = regs[c->rhs];
 }
 
-// The tag values of a match that ends in final state `f` at position `pos`,
-// computed into `saved` (indexed by register like `regs`) without touching
-// `regs`: every final register and every register that the final commands
-// read is copied, then the final commands run on the copy.
-void save_final(const matcher_t &dfa, uint32_t f, const regoff_t *regs, regoff_t *saved,
-                regoff_t pos)
+inline void run_commands(const matcher_t &dfa, matcher_t::range_t r, regoff_t *regs, regoff_t pos)
 {
-    const matcher_t::final_t &fin = dfa.finals[f];
-    for (uint32_t i = fin.saves.lo; i < fin.saves.hi; ++i) {
-        const uint32_t r = dfa.saves[i];
-        saved[r] = regs[r];
-    }
-    run_commands(dfa, fin.cmds, saved, pos);
+    regs[dfa.pos_slot] = pos;
+    run_copies(dfa.cmds.data() + r.lo, dfa.cmds.data() + r.hi, regs);
 }
 
 matcher_t::tagoff_t tag_offset(const dfa_t &dfa, size_t t)
@@ -157,38 +145,37 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
 {
     const size_t nstates = dfa.states.size();
     const size_t ncols = dfa.nchars + 1;
-    // Row offsets and action indices share 31 bits; the DFA's size budget
+    // Row offsets and action offsets share 31 bits; the DFA's size budget
     // keeps tables far below that.
-    assert(nstates * ncols < matcher_t::ATTENTION && "flat DFA table overflow");
+    assert(nstates * ncols * sizeof(matcher_t::action_t) < matcher_t::ATTENTION
+           && "flat DFA table overflow");
     dfa.ncols = narrow(ncols);
     for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
     dfa.columns[0] = narrow(dfa.nchars);
 
-    dfa.trans.assign(nstates * ncols, matcher_t::ATTENTION | matcher_t::STOP);
-    dfa.actions.assign(1, matcher_t::action_t{0, 0, 0, 0, matcher_t::NO_LOOP, {0, 0}});
-    dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, {0, 0}});
-    dfa.saves.clear();
+    const size_t nregs = static_cast<size_t>(dfa.maxtagver) + 1;
+    dfa.pos_slot = narrow(nregs);
+    dfa.nil_slot = narrow(nregs + 1);
+    dfa.nslots = nregs + 2;
+
+    dfa.trans.assign(nstates * ncols, matcher_t::STOP);
+    dfa.actions.assign(1, matcher_t::action_t{0, matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
+                                              matcher_t::NO_LOOP, 0});
+    dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
     dfa.cmds.clear();
     dfa.loops.clear();
 
-    // Per state: its commands (staDFA) and, for a final state, what a match
-    // ending there reads.
+    auto is_final = [&dfa](size_t i) { return dfa.states[i]->rule != Rule::NONE; };
+
+    // Per state: its commands (staDFA) and, for a final state, its final
+    // commands.
     std::vector<matcher_t::range_t> state_cmds(nstates, matcher_t::range_t{0, 0});
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         if (stadfa) state_cmds[i] = append_commands(dfa, s->state_commands);
-        if (s->rule == Rule::NONE) continue;
-        matcher_t::final_t &f = dfa.finals[i];
-        f.saves.lo = narrow(dfa.saves.size());
-        for (size_t t = 0; t < dfa.tags.size(); ++t) {
-            const tagver_t v = dfa.final_versions[t];
-            if (v != 0) dfa.saves.push_back(static_cast<uint32_t>(v));
-        }
-        for (const tcmd_t *c = s->commands[dfa.nchars]; c; c = c->next) {
-            if (c->rhs != 0) dfa.saves.push_back(static_cast<uint32_t>(c->rhs));
-        }
-        f.saves.hi = narrow(dfa.saves.size());
-        f.cmds = append_commands(dfa, s->commands[dfa.nchars]);
+        if (!is_final(i)) continue;
+        dfa.finals[i].is_final = true;
+        dfa.finals[i].cmds = append_commands(dfa, s->commands[dfa.nchars]);
     }
     // The submatch plan: the walk of tags_to_submatch, done once.
     dfa.submatches.clear();
@@ -199,130 +186,232 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         dfa.submatches.insert(dfa.submatches.end(), (tag.hsub - tag.lsub) / 2 + 1, sub);
     }
 
-    dfa.init_final = nstates > 0 && dfa.states[0]->rule != Rule::NONE;
     dfa.init_cmds = stadfa
         ? (nstates > 0 ? state_cmds[0] : matcher_t::range_t{0, 0})
         : append_commands(dfa, dfa.init_commands);
 
-    // Plain steps first: a transition with nothing to do is its target's
-    // row offset.
+    // Plain steps first: a transition without commands that does not leave
+    // a final state for one that is not final is its target's row offset.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
-        if (s->rule != Rule::NONE) continue;
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
-            if (t == dfa_t::NIL || dfa.states[t]->rule != Rule::NONE) continue;
+            if (t == dfa_t::NIL || (is_final(i) && !is_final(t))) continue;
             if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
             dfa.trans[i * ncols + k] = narrow(t * ncols);
         }
     }
 
     // Loop tables of the states that stay in place on some byte by a plain
-    // step.
+    // step. A staDFA state that stays in place runs its commands on every
+    // byte; if they are idempotent up to the position (no command reads a
+    // register that the list writes), running them once at the last byte of
+    // the loop does the same, so such a state gets a table too and its
+    // self-loop is scanned like a plain one.
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
+    std::vector<bool> rerun(nstates, false);
     for (size_t i = 0; i < nstates; ++i) {
         const uint32_t self = narrow(i * ncols);
+        const matcher_t::range_t c = state_cmds[i];
+        bool again = stadfa && c.lo != c.hi;
+        for (uint32_t j = c.lo; again && j < c.hi; ++j) {
+            for (uint32_t l = c.lo; l < c.hi; ++l) again &= dfa.cmds[j].rhs != dfa.cmds[l].lhs;
+        }
+        auto stays = [&](size_t b) {
+            if (b == 0) return false;
+            if (again) return dfa.states[i]->arcs[dfa.columns[b]] == i;
+            return dfa.trans[self + dfa.columns[b]] == self;
+        };
         bool any = false;
-        for (size_t b = 1; b < 256; ++b) any |= dfa.trans[self + dfa.columns[b]] == self;
+        for (size_t b = 1; b < 256; ++b) any |= stays(b);
         if (!any) continue;
         loop[i] = narrow(dfa.loops.size());
-        for (size_t b = 0; b < 256; ++b) {
-            dfa.loops.push_back(b != 0 && dfa.trans[self + dfa.columns[b]] == self);
-        }
+        rerun[i] = again;
+        for (size_t b = 0; b < 256; ++b) dfa.loops.push_back(stays(b));
     }
 
     // Then the actions: every other transition, and plain steps into a
     // state with a loop table.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
-        const bool leaves = s->rule != Rule::NONE;
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
             uint32_t &entry = dfa.trans[i * ncols + k];
             const bool plain = !(entry & matcher_t::ATTENTION);
-            const bool scans = loop[t] != matcher_t::NO_LOOP && t != i;
+            const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) continue;
-            const bool enters = dfa.states[t]->rule != Rule::NONE;
+            const bool leaves = is_final(i) && !is_final(t);
             const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
-            entry = matcher_t::ATTENTION | narrow(dfa.actions.size());
-            dfa.actions.push_back({narrow(t * ncols), narrow(t), narrow(i),
-                                   (leaves ? matcher_t::LEAVES_FINAL : 0u)
-                                       | (enters ? matcher_t::ENTERS_FINAL : 0u)
-                                       | (scans ? matcher_t::SCANS : 0u),
-                                   loop[t], c});
+            const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
+                | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
+            matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
+                                     loop[t], narrow(i)};
+            if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
+                a.kind = flags == 0 ? matcher_t::SET1
+                    : flags == matcher_t::LEAVES_FINAL ? matcher_t::LEAVE1 : matcher_t::OTHER;
+                a.set = dfa.cmds[c.lo].lhs;
+                a.cmds = {c.hi, c.hi};
+            }
+            entry = matcher_t::ATTENTION | narrow(dfa.actions.size() * sizeof(matcher_t::action_t));
+            dfa.actions.push_back(a);
         }
     }
+
 }
+
+namespace {
+
+// The first byte from p on that is not in the loop table.
+inline const unsigned char *scan(const uint8_t *loop, const unsigned char *p)
+{
+    while (loop[p[0]]) {
+        if (!loop[p[1]]) return p + 1;
+        if (!loop[p[2]]) return p + 2;
+        if (!loop[p[3]]) return p + 3;
+        p += 4;
+    }
+    return p;
+}
+
+// A scan through a loop whose commands are idempotent, which then runs them
+// once as the last byte of the loop would have.
+const unsigned char *scan_and_rerun(
+    const matcher_t &dfa, const matcher_t::action_t &a, regoff_t *regs,
+    const unsigned char *str, const unsigned char *p)
+{
+    const unsigned char *const q = scan(dfa.loops.data() + a.loop, p);
+    if (q == p) return q;
+    const regoff_t last = q - 1 - str;
+    regs[a.set] = last;
+    run_copies(dfa.cmds.data() + a.cmds.lo, dfa.cmds.data() + a.cmds.hi, regs);
+    return q;
+}
+
+// Runs the DFA over the first `len` bytes, which the match has already
+// taken without a stop, executing every command on the way: the registers
+// end as they were when the DFA first stood at `len`. Self-loops are taken
+// one plain step at a time, and nothing is remembered of final states.
+template<bool stadfa>
+void replay(const matcher_t &dfa, const unsigned char *str, regoff_t len, regoff_t *regs)
+{
+    const uint32_t *const trans = dfa.trans.data();
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const matcher_t::cmd_t *const cmds = dfa.cmds.data();
+    run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
+    uint32_t row = 0;
+    for (regoff_t pos = 0; pos < len; ++pos) {
+        const uint32_t x = trans[row + dfa.columns[str[pos]]];
+        if (!(x & matcher_t::ATTENTION)) {
+            row = x;
+            continue;
+        }
+        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
+        assert(a.kind != matcher_t::HALT && "replay stopped before the end of the match");
+        regs[a.set] = pos;
+        run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
+        row = a.next;
+    }
+}
+
+} // namespace
 
 template<bool stadfa>
 int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
                 regmatch_t pmatch[], int /* eflags */)
 {
     const matcher_t &dfa = *static_cast<const matcher_t *>(preg->dfa);
-    regoff_t *regs = preg->regs;
-    // regcomp allocates twice maxtagver + 1 registers: the second half holds
-    // the tag values of the last final state left behind.
-    regoff_t *saved = regs + dfa.maxtagver + 1;
-    const uint32_t *trans = dfa.trans.data();
-    const uint32_t *columns = dfa.columns;
-    const uint8_t *loops = dfa.loops.data();
+    regoff_t *const regs = preg->regs;
+    const uint32_t *const trans = dfa.trans.data();
+    const uint32_t *const columns = dfa.columns;
+    // Attention entries are byte offsets into the actions, with the top bit.
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const matcher_t::cmd_t *const cmds = dfa.cmds.data();
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
     // The initial commands run at 0; a staDFA's state 0 commands at -1, the
     // offset of the byte that led into it.
-    const unsigned char *p = str;
+    regs[dfa.nil_slot] = -1;
     run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
+    const unsigned char *p = str;
     uint32_t row = 0;
-    uint32_t fin = dfa_t::NIL;  // last final state passed
+    uint32_t fin = dfa_t::NIL;  // the last final state left
     regoff_t len = 0;           // the length of the match that ends there
-    if (dfa.init_final) fin = 0;
 
     for (;;) {
-        // Plain steps, two bytes per round: nothing but the table.
+        // Plain steps, four bytes per round: nothing but the table. A byte
+        // is read only after the one before it was taken by a plain step,
+        // so never past the terminating 0.
         uint32_t x;
         for (;;) {
             x = trans[row + columns[p[0]]];
             if (x & matcher_t::ATTENTION) break;
-            const uint32_t y = trans[x + columns[p[1]]];
-            if (y & matcher_t::ATTENTION) {
-                row = x;
-                ++p;
-                x = y;
-                break;
-            }
-            row = y;
-            p += 2;
+            row = x;
+            x = trans[row + columns[p[1]]];
+            if (x & matcher_t::ATTENTION) { p += 1; break; }
+            row = x;
+            x = trans[row + columns[p[2]]];
+            if (x & matcher_t::ATTENTION) { p += 2; break; }
+            row = x;
+            x = trans[row + columns[p[3]]];
+            if (x & matcher_t::ATTENTION) { p += 3; break; }
+            row = x;
+            p += 4;
         }
-        if (x == (matcher_t::ATTENTION | matcher_t::STOP)) break;
 
-        // Commands run at the offset of the byte taken; a final state that
-        // is left first has its tag values put aside.
-        const matcher_t::action_t &a = dfa.actions[x & ~matcher_t::ATTENTION];
+        // Commands run at the offset of the byte taken.
+        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
         const regoff_t pos = p - str;
-        if (a.flags & matcher_t::LEAVES_FINAL) save_final(dfa, a.from, regs, saved, pos);
-        run_commands(dfa, a.cmds, regs, pos);
+        if (a.kind == matcher_t::SET1) {
+            regs[a.set] = pos;
+            row = a.next;
+            ++p;
+            continue;
+        }
+        if (a.kind == matcher_t::LEAVE1) {
+            regs[a.set] = pos;
+            fin = a.from;
+            len = pos;
+            row = a.next;
+            ++p;
+            continue;
+        }
+        if (a.kind == matcher_t::HALT) break;
+
+        // A final state that is left for one that is not final is the
+        // match to fall back to.
+        const uint32_t flags = a.flags;
+        if (flags & matcher_t::LEAVES_FINAL) {
+            fin = a.from;
+            len = pos;
+        }
+        regs[a.set] = pos;
+        run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
         row = a.next;
         ++p;
-        if (a.flags & matcher_t::ENTERS_FINAL) {
-            fin = a.target;
-            len = pos + 1;
-        }
-        if (a.flags & matcher_t::SCANS) {
-            const uint8_t *loop = loops + a.loop;
-            while (loop[*p]) ++p;
+        // Only a staDFA has loops with commands.
+        if (stadfa && (flags & matcher_t::RERUN)) {
+            p = scan_and_rerun(dfa, a, regs, str, p);
+        } else if (flags & matcher_t::SCANS) {
+            p = scan(dfa.loops.data() + a.loop, p);
         }
     }
 
-    if (fin == dfa_t::NIL) return REG_NOMATCH;
-
-    if (fin * dfa.ncols == row) {
-        run_commands(dfa, dfa.finals[fin].cmds, regs, len);
-        write_submatches(dfa, nmatch, pmatch, len, regs);
+    // The match ends where the DFA stopped if that state is final, and
+    // otherwise falls back to the last final state left: the path to it is
+    // replayed, which leaves the registers as they were there.
+    const uint32_t here = row / dfa.ncols;
+    if (dfa.finals[here].is_final) {
+        fin = here;
+        len = p - str;
+    } else if (fin == dfa_t::NIL) {
+        return REG_NOMATCH;
     } else {
-        write_submatches(dfa, nmatch, pmatch, len, saved);
+        replay<stadfa>(dfa, str, len, regs);
     }
+    run_commands(dfa, dfa.finals[fin].cmds, regs, len);
+    write_submatches(dfa, nmatch, pmatch, len, regs);
     return 0;
 }
 

@@ -22,31 +22,45 @@ namespace libtarvo {
 // - `columns` maps a byte to a column: the DFA's symbol class, except that
 //   byte 0 (the end of the subject) has a column of its own, after the
 //   classes, whose every entry stops the match.
-// - `trans` has one row of `ncols` entries per state. An entry without the
+// - `trans` has one row of `ncols` entries per state: one per column, then
+//   the state's own number, which no byte reaches. An entry without the
 //   ATTENTION bit is the row offset (state * ncols) of the target: a plain
-//   step with nothing else to do. An entry with the bit indexes `actions`:
-//   a step that stops, runs commands, or enters or leaves a final state.
-//   Action 0 is the stop.
-// - Commands are arrays of cmd_t, sliced by [lo, hi) ranges.
+//   step with nothing else to do. An entry with the bit holds the byte
+//   offset of its action in `actions`: a step that stops, runs commands,
+//   leaves a final state for a state that is not final, or enters a state
+//   with a self-loop to scan. The action at offset 0 is the stop.
+// - Commands are arrays of cmd_t, sliced by [lo, hi) ranges. Every command
+//   is a copy between slots of the register array: a set copies from the
+//   POS slot, which holds the current position while commands run, and an
+//   unset from the NIL slot, which holds -1. So running a list is a loop
+//   without a test.
 // - A state with a plain self-loop (`[^\r\n]*` and the like) has a 256-byte
 //   table in `loops`, non-zero for the bytes that keep it in place; the
 //   actions that enter it scan through those bytes with one load and one
 //   test per byte, without touching the transition table. Byte 0 is never
-//   in a loop.
+//   in a loop. A staDFA state whose commands can run once for a whole run
+//   of its self-loop is scanned too; its self-loop stays an action, so
+//   that every step that stays in place is either scanned or runs the
+//   commands.
 //
 // So the inner loop is one class lookup, one table load and one bit test per
-// byte, and every other test waits for an entry that asks for it.
-// Invariant: every transition into or out of a final state, every transition
-// with commands (or, for a staDFA, into a state with commands), every NIL
-// transition, every entry of the end column and every transition into a
-// state with a loop table (other than the loop itself) carries the
-// ATTENTION bit.
+// byte, and every other test waits for an entry that asks for it; the most
+// common action, one set and nothing else, is one store. Entering a final
+// state needs no action: the last final state passed matters only once the
+// DFA has left it for a state that is not final, and that step is an action.
+// Invariant: every transition with commands (or, for a staDFA, into a state
+// with commands), every transition from a final state to a state that is not
+// final, every NIL transition, every entry of the end column and every
+// transition into a state with a loop table (other than the loop itself)
+// carries the ATTENTION bit.
+//
+// The register array (`nslots` entries, allocated by regcomp) holds the
+// registers 0 to maxtagver, then the POS and NIL slots.
 struct dfa_matcher_t : dfa_t {
     static constexpr uint32_t ATTENTION = 0x80000000u;
-    static constexpr uint32_t STOP = 0;          // action index of the stop
-    static constexpr uint32_t SET_NIL = 0xFFFFFFFFu;
+    static constexpr uint32_t STOP = ATTENTION;  // the entry of the stop
 
-    // regs[lhs] := pos when rhs is 0, -1 when rhs is SET_NIL, else regs[rhs].
+    // regs[lhs] := regs[rhs]; rhs may be the POS or the NIL slot.
     struct cmd_t {
         uint32_t lhs;
         uint32_t rhs;
@@ -55,15 +69,25 @@ struct dfa_matcher_t : dfa_t {
         uint32_t lo;
         uint32_t hi;
     };
-    enum : uint32_t { LEAVES_FINAL = 1, ENTERS_FINAL = 2, SCANS = 4 };
+    // HALT stops the match. SET1 is a single set and nothing else, LEAVE1
+    // a single set that leaves a final state. OTHER runs its commands and
+    // tests its flags.
+    enum kind_t : uint32_t { HALT, SET1, LEAVE1, OTHER };
+    // RERUN: after a scan through at least one byte, the commands run
+    // again at the last byte scanned (a staDFA loop whose state commands
+    // are idempotent).
+    enum : uint32_t { LEAVES_FINAL = 1, SCANS = 2, RERUN = 4 };
     static constexpr uint32_t NO_LOOP = 0xFFFFFFFFu;
     struct action_t {
         uint32_t next;    // row offset of the target
-        uint32_t target;  // target state
-        uint32_t from;    // source state
-        uint32_t flags;   // LEAVES_FINAL, ENTERS_FINAL, SCANS
+        uint32_t kind;    // kind_t
+        uint32_t set;     // the register of a single set, else the POS slot:
+                          // storing the position there readies the commands
+        range_t cmds;     // transition commands (staDFA: the target's state
+                          // commands), empty if they are the single set
+        uint32_t flags;   // LEAVES_FINAL, SCANS, RERUN
         uint32_t loop;    // with SCANS: offset of the target's table in `loops`
-        range_t cmds;     // transition commands (staDFA: the target's state commands)
+        uint32_t from;    // source state
     };
     // How to read one tag's value after a match of length len: len - dist
     // for a tag at a fixed distance from the end, otherwise register `reg`
@@ -77,11 +101,11 @@ struct dfa_matcher_t : dfa_t {
         tagoff_t so;
         tagoff_t eo;
     };
-    // Per state: for a final state, the registers that a match ending here
-    // reads and that later steps may overwrite, and its final commands.
+    // Per state: whether it is final and, for a final state, its final
+    // commands.
     struct final_t {
-        range_t saves;
         range_t cmds;
+        bool is_final;
     };
 
     uint32_t columns[256];
@@ -89,16 +113,17 @@ struct dfa_matcher_t : dfa_t {
     std::vector<uint32_t> trans;
     std::vector<action_t> actions;
     std::vector<final_t> finals;
-    std::vector<uint32_t> saves;
     std::vector<cmd_t> cmds;
     std::vector<uint8_t> loops;
     std::vector<submatch_t> submatches;  // pmatch entries 1, 2, ... as tags_to_submatch fills them
     range_t init_cmds;     // initial commands (staDFA: state 0's state commands)
-    bool init_final;       // state 0 is final
+    uint32_t pos_slot;     // maxtagver + 1
+    uint32_t nil_slot;     // maxtagver + 2
+    size_t nslots;         // size of the register array
 
     dfa_matcher_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
         : dfa_t(nfa, default_rule, eof_rule), columns(), ncols(0), init_cmds{0, 0},
-          init_final(false) {}
+          pos_slot(0), nil_slot(0), nslots(0) {}
 };
 
 // Builds the flat tables of `dfa` from its states, classes and commands.

@@ -177,6 +177,15 @@ const char *const EDGE_ROWS[][2] = {
     // back to the final state left behind.
     {"(a[^b]*b)*", "acccbaccb"}, {"(a[^b]*b)*", "acccbaccc"}, {"(x[^y]*y)*", "xaaaa"},
     {"([^,]*),([^,]*)", "abc,defg"}, {"(ab|a)(c[^d]*d|c)*", "acxxdcxx"},
+    // Loops next to groups, entered and left at every kind of byte.
+    {"([a-z]*)([0-9]*)", "abc12"}, {"([a-z]*)([0-9]*)", "abc"}, {"(a*)(b*)c", "aabbc"},
+    {"((a*)b)*", "aabab"}, {"((a*)b)*", "aabaa"}, {"(x(a*)y|x)(a*)", "xaaa"},
+    {"([^,]*,)*([^,]*)", "ab,cd,"}, {"(a*)*", "aaa"},
+    // A self-loop whose staDFA state runs commands on every byte (the state
+    // after "xy" on 'y'): scanned through, with the commands run as the last
+    // byte of the run ran them, at the end of the subject, before a byte
+    // that leaves the loop, and before a fall back to the final state.
+    {"(x([a-z])*y)*", "xyyyy"}, {"(x([a-z])*y)*", "xyyyyxy"}, {"(x([a-z])*y)*", "xyyyyxa"},
     // Groups last set in an older iteration than the newest one.
     {"((a)|(b)c)*", "bcaa"}, {"((a)|(b)c)*d", "aabcd"},
 };

@@ -79,7 +79,7 @@ int run_hand_dfa(const hand_dfa_t &hand, bool stadfa, const char *subject, size_
 
     // Registers as regcomp allocates them, filled with a value no command
     // writes, so that a register read before it is written shows.
-    std::vector<regoff_t> regs(2 * (static_cast<size_t>(hand.maxtagver) + 1), -99);
+    std::vector<regoff_t> regs(dfa.nslots, -99);
     regex_t copy = rx;
     copy.dfa = &dfa;
     copy.regs = regs.data();

@@ -77,6 +77,36 @@ TEST(HandDfa, FallbackReadsTheValuesOfTheFinalStateLeft)
     });
 }
 
+// The last final state passed is the one a match falls back to, also when
+// it was entered again after being left, or entered from another final
+// state by a step with commands. Every step out of s1 and s3 overwrites
+// register 1, which their final commands read. s0 -a-> s1 (final);
+// s1 -b-> s2, s1 -c-> s3 (final), s3 -b-> s2, each setting register 1;
+// s2 -a-> s1.
+TEST(HandDfa, FallbackToTheLastFinalStatePassed)
+{
+    hand_dfa_t dfa;
+    dfa.pattern = PATTERN;
+    dfa.maxtagver = 6;
+    dfa.init_commands = {set(1)};
+    dfa.states = {
+        {false, {{'a', 1, {}}}, {}, {}},
+        {true, {{'b', 2, {set(1)}}, {'c', 3, {set(1)}}}, {copy(5, 1), set(6)}, {}},
+        {false, {{'a', 1, {}}}, {}, {}},
+        {true, {{'b', 2, {set(1)}}}, {copy(5, 1), set(6)}, {}},
+    };
+    dfa.tags = {reg(5), reg(6), fixed_at(1, 0), fixed_at(-1, 0)};
+    check(dfa, false, {
+        {"ab", 0, {{0, 1}, {0, 1}, {1, 1}}},
+        {"abab", 0, {{0, 3}, {1, 3}, {3, 3}}},  // s1 entered again at 3
+        {"ababb", 0, {{0, 3}, {1, 3}, {3, 3}}}, // no transition out of s2 on 'b'
+        {"ac", 0, {{0, 2}, {1, 2}, {2, 2}}},    // s1 to s3: no fallback to s1
+        {"acb", 0, {{0, 2}, {1, 2}, {2, 2}}},   // falls back to s3, not s1
+        {"acbc", 0, {{0, 2}, {1, 2}, {2, 2}}},
+        {"abac", 0, {{0, 4}, {3, 4}, {4, 4}}},
+    });
+}
+
 // A final initial state with a loop: final commands run at the length of
 // the match; a tag without value gives -1, and so does a tag at a fixed
 // distance from it (not -1 minus the distance).
