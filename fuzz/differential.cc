@@ -19,9 +19,9 @@
 // match only: its closure finds the longest match but may settle on other
 // submatches than the POSIX rule gives (see the note in tarvo/regex.h).
 //
-// Sizes are capped so that one execution stays well under a millisecond on
-// every row: at most MAX_LEAVES leaves, nesting MAX_DEPTH, counts up to
-// MAX_COUNT, subjects up to MAX_SUBJECT bytes.
+// Sizes are capped so that one execution stays within milliseconds on every
+// row: at most MAX_POSITIONS leaves after unrolling counts, nesting
+// MAX_DEPTH, counts up to MAX_COUNT, subjects up to MAX_SUBJECT bytes.
 
 #include "fuzz/fuzz_common.h"
 

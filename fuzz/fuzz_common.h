@@ -24,11 +24,14 @@ namespace fuzz {
 // A pattern is at most this long, nests groups at most MAX_DEPTH deep and
 // has counts of at most MAX_COUNT; after counted repetitions are unrolled it
 // has at most MAX_POSITIONS leaves. With these bounds every determinization
-// of the flag rows stays within a few thousand states.
+// of the flag rows stays within a few thousand states. The number of
+// positions matters most: nested stars over 20-odd positions give DFA
+// states whose closures hold dozens of tagged items, and such an input takes
+// seconds on all rows under the sanitizers, against milliseconds for 16.
 constexpr size_t MAX_PATTERN = 48;
 constexpr size_t MAX_DEPTH = 6;
 constexpr uint32_t MAX_COUNT = 4;
-constexpr uint32_t MAX_POSITIONS = 24;
+constexpr uint32_t MAX_POSITIONS = 16;
 constexpr size_t MAX_SUBJECT = 12;
 
 struct byte_reader_t {

@@ -24,9 +24,10 @@
 namespace {
 
 // Long enough for every construct of the grammar and several nested counts;
-// short enough that the compile budget, not the pattern's length, bounds the
-// work of one input.
-const size_t MAX_PATTERN = 128;
+// short enough that one input runs in milliseconds: 40-odd positions under a
+// star give DFA states with large tagged closures, seconds per input under
+// the sanitizers.
+const size_t MAX_PATTERN = 64;
 const size_t MAX_SUBJECT = 64;
 const size_t MAX_SUBJECTS = 4;
 // Counted repetitions copy their operand, so nested counts multiply the size
@@ -34,7 +35,7 @@ const size_t MAX_SUBJECTS = 4;
 // taken as if all nested, would make more than MAX_COPIES copies are
 // skipped: the library bounds that growth with its compile budget and the
 // benchmarks measure it, while here each input must run in milliseconds.
-const uint64_t MAX_COPIES = 64;
+const uint64_t MAX_COPIES = 32;
 
 const int ROWS[] = {
     0, REG_STADFA, REG_REGLESS, REG_SUBHIST, REG_REGLESS | REG_SUBHIST,

@@ -19,8 +19,19 @@ namespace tarvo {
 // expressions have hundreds of states and take a few megabytes, and
 // (a|b)*a(a|b){13} (16385 states) still compiles. At the limits a compile
 // ends within seconds and a few hundred megabytes.
-constexpr size_t DFA_MAX_STATES = 20000;
-constexpr size_t DFA_MAX_BYTES = size_t(256) << 20;
+//
+// A build may lower them (TARVO_DFA_MAX_STATES, TARVO_DFA_MAX_BYTES): the
+// fuzz build does, so that every input runs in milliseconds under the
+// sanitizers and the run explores many small automata rather than a few
+// near the limits.
+#ifndef TARVO_DFA_MAX_STATES
+#define TARVO_DFA_MAX_STATES 20000
+#endif
+#ifndef TARVO_DFA_MAX_BYTES
+#define TARVO_DFA_MAX_BYTES (size_t(256) << 20)
+#endif
+constexpr size_t DFA_MAX_STATES = TARVO_DFA_MAX_STATES;
+constexpr size_t DFA_MAX_BYTES = TARVO_DFA_MAX_BYTES;
 
 // Ends the compile with the size-limit error (fault TOO_LARGE) when
 // `nstates` or `nbytes` exceeds its limit.
