@@ -118,19 +118,17 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
 
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
+    const std::vector<zhistory_t::node_t> &stem = ctx.history.stem;
     bool *done = ctx.tag_done;
     regoff_t *offs = ctx.match_offsets;
 
     if (ntags > 0) memset(done, 0, ntags * sizeof(bool));
 
-    // Newest node first, so the last occurrence of a tag on the path wins.
-    for (int32_t i = ctx.hidx; i != HIST_ROOT; ) {
-        const zhistory_t::node_t &n = ctx.history.node(i);
+    auto apply = [&](const zhistory_t::node_t &n) {
         const uint32_t t = n.idx;
-        i = n.pred;
         assert(t < ntags);
 
-        if (done[t]) continue;
+        if (done[t]) return;
         if (!n.neg) {
             done[t] = true;
             offs[t] = n.step;
@@ -141,10 +139,126 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
                 offs[u] = -1;
             }
         }
+    };
+
+    // Newest node first, so the last occurrence of a tag on the path wins;
+    // past the root the path goes on through the stem.
+    for (int32_t i = ctx.hidx; i != HIST_ROOT; ) {
+        const zhistory_t::node_t &n = ctx.history.node(i);
+        i = n.pred;
+        apply(n);
     }
+    for (size_t i = stem.size(); i > 0; --i) apply(stem[i - 1]);
 
     write_pmatch(ctx.nfa, offs, string, ctx.marker, nmatch, pmatch);
     return 0;
+}
+
+// Reclaims the trie nodes that no live history can reach, between two
+// steps (after `reach` is built, before its closure).
+//
+// The live histories are those of `reach` and, once the final state was
+// reached, the recorded match. Counting the live histories through each node
+// (children have larger indices than their parents, so one pass downwards
+// over the indices adds each node's count to its parent's) finds the nodes
+// on live paths, and the deepest node c that every live path crosses: the
+// largest index whose count is the number of live histories.
+//
+// The new trie is the root, c (now a child of the root) and the nodes below
+// c on live paths, in their old order, so indices still grow along paths and
+// with age. Comparisons never walk above c: two live histories meet at c or
+// below it, and a walk stops where they meet. The memo keeps the entries of
+// pairs that both survive. The nodes strictly between the root and c go to
+// the stem; finalize reads a path newest first, where a node is skipped once
+// its tag index is done, so of the nodes for one tag index only the newest
+// can act, and, if it is negative (which marks the same tags absent every
+// time), the newest non-negative one before it. The stem keeps those and
+// drops the rest: at most two entries per tag index.
+//
+// Cost: linear in the trie, the memo and the stem; the next compaction waits
+// until the trie or the memo has doubled, so the cost per node made is O(1).
+void compact(zctx_t &ctx)
+{
+    zhistory_t &hist = ctx.history;
+    std::vector<zhistory_t::node_t> &nodes = hist.nodes;
+    std::vector<int32_t> &live = hist.live;
+    const size_t nnodes = nodes.size();
+
+    // Live histories through each node.
+    live.assign(nnodes, 0);
+    int32_t nlive = 0;
+    for (const conf_t &x : ctx.reach) {
+        ++live[static_cast<size_t>(x.hidx)];
+        ++nlive;
+    }
+    if (ctx.rule != Rule::NONE) {
+        ++live[static_cast<size_t>(ctx.hidx)];
+        ++nlive;
+    }
+    size_t common = HIST_ROOT;
+    for (size_t i = nnodes; i-- > 1; ) {
+        const int32_t n = live[i];
+        if (n == 0) continue;
+        live[static_cast<size_t>(nodes[i].pred)] += n;
+        if (n == nlive && common == HIST_ROOT) common = i;
+    }
+
+    // The path above the common node joins the stem, newest last.
+    const size_t nstem = hist.stem.size();
+    if (common != HIST_ROOT) {
+        for (int32_t i = nodes[common].pred; i != HIST_ROOT; i = nodes[static_cast<size_t>(i)].pred) {
+            hist.stem.push_back(nodes[static_cast<size_t>(i)]);
+        }
+        std::reverse(hist.stem.begin() + static_cast<ptrdiff_t>(nstem), hist.stem.end());
+    }
+    if (hist.stem.size() > nstem) {
+        // Keep per tag index the newest entry and, if that one is negative,
+        // the newest non-negative entry before it.
+        const size_t ntags = ctx.nfa.tags.size();
+        std::vector<uint8_t> seen(ntags, 0);  // bit 0: any entry, bit 1: non-negative
+        std::vector<zhistory_t::node_t> &stem = hist.stem;
+        size_t k = stem.size();
+        for (size_t i = stem.size(); i-- > 0; ) {
+            const zhistory_t::node_t &n = stem[i];
+            uint8_t &f = seen[n.idx];
+            const bool keep = !(f & 1) || (!n.neg && !(f & 2));
+            f = static_cast<uint8_t>(f | 1 | (n.neg ? 0 : 2));
+            if (keep) stem[--k] = n;
+        }
+        stem.erase(stem.begin(), stem.begin() + static_cast<ptrdiff_t>(k));
+    }
+
+    // Renumber the surviving nodes in order: `live` becomes the new index,
+    // or -1 for a reclaimed node.
+    size_t n = 1;
+    live[HIST_ROOT] = HIST_ROOT;
+    for (size_t i = 1; i < nnodes; ++i) {
+        if (i < common || live[i] == 0) {
+            live[i] = -1;
+            continue;
+        }
+        zhistory_t::node_t x = nodes[i];
+        x.pred = i == common ? HIST_ROOT : live[static_cast<size_t>(x.pred)];
+        assert(x.pred >= 0);
+        live[i] = static_cast<int32_t>(n);
+        nodes[n++] = x;
+    }
+    nodes.resize(n);
+
+    for (conf_t &x : ctx.reach) x.hidx = live[static_cast<size_t>(x.hidx)];
+    ctx.hidx = live[static_cast<size_t>(ctx.hidx)];
+
+    // The memo entries of surviving pairs, under the new indices (the
+    // renumbering keeps the order, so each entry keeps its orientation).
+    std::vector<std::pair<uint64_t, zhistory_t::cache_entry_t>> kept;
+    for (const auto &e : hist.cache) {
+        const int32_t a = live[e.first >> 32], b = live[e.first & 0xffffffffu];
+        if (a >= 0 && b >= 0) kept.push_back({zhistory_t::cache_key(a, b), e.second});
+    }
+    hist.cache.clear();
+    for (const auto &e : kept) hist.cache.emplace(e.first, e.second);
+
+    hist.compact_at = std::max(zhistory_t::MIN_COMPACT, 2 * std::max(n, hist.cache.size()));
 }
 
 // One comparison in its own words. Let S be the newer of the two nodes'
@@ -333,6 +447,10 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
         }
 
         ++ctx.step;
+        if (ctx.history.nodes.size() >= ctx.history.compact_at
+            || ctx.history.cache.size() >= ctx.history.compact_at) {
+            compact(ctx);
+        }
     }
 
     // End: restore the marks, and record a match that reaches the end.
@@ -383,6 +501,7 @@ int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nm
         }
 
         ++ctx.step;
+        if (ctx.history.nodes.size() >= ctx.history.compact_at) compact(ctx);
     }
 
     // End: restore the marks, and record a match that reaches the end.
