@@ -43,9 +43,9 @@ static void free_scratch(simctx_t<history_t> &ctx)
     delete[] ctx.new_prectable;
     delete[] ctx.old_prectable;
     delete[] ctx.leaf_stack;
-    delete[] ctx.offsets4;
-    delete[] ctx.offsets5;
-    delete[] ctx.offsets6;
+    delete[] ctx.pair_rows;
+    delete[] ctx.row_refs;
+    delete[] ctx.free_rows;
 }
 
 template<typename history_t>
@@ -57,8 +57,8 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
     , dfs_stack(), conf_order(), moved(), reach(), closure(), topsort_stack()
-    , linear_stack(), gtop_queue(), offsets4(nullptr), offsets5(nullptr)
-    , offsets6(nullptr)
+    , linear_stack(), gtop_queue(), pair_rows(nullptr), row_refs(nullptr)
+    , free_rows(nullptr), npair_rows(0), nfree_rows(0)
 {
     // Every scratch pointer starts null, so a failed allocation can release
     // what was made so far; the forward NFA stays with the caller until the
@@ -105,10 +105,10 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         }
 
         if (flags & REG_BACKWARD) {
-            const size_t npairs = nstates * ntags * 2;
-            offsets4 = new regoff_t[npairs];
-            offsets5 = new regoff_t[npairs];
-            offsets6 = new regoff_t[npairs];
+            npair_rows = 2 * nstates + 1;
+            pair_rows = new regoff_t[npair_rows * ntags * 2]();
+            row_refs = new uint32_t[npair_rows];
+            free_rows = new int32_t[npair_rows];
         }
     } catch (...) {
         free_scratch(*this);
