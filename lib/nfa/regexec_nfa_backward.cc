@@ -9,8 +9,8 @@
 //    the backward pass does not run.
 //
 // 2. Backward, over the primary NFA (built from the reversed expression),
-//    from offset L down to offset 0. Every configuration in the closure owns
-//    one row of position pairs, one pair per tag: [0] is the leftmost
+//    from offset L down to offset 0. Every configuration in the closure has
+//    a row of position pairs, one pair per tag: [0] is the leftmost
 //    occurrence of the tag met so far on the configuration's path (rewritten
 //    at every occurrence, since the pass moves leftwards) and [1] the
 //    rightmost one (written at the first occurrence only); an occurrence as a
@@ -76,9 +76,22 @@ namespace {
 
 typedef simctx_t<phistory_t> bctx_t;
 
-// Values of a position pair besides positions.
-const regoff_t POS_ABSENT = -1;   // met as a negative tag
-const regoff_t POS_UNSEEN = -2;   // not met yet
+// An entry of a position pair: offset p is stored as p + 2, below which
+// are the two values besides positions, so that an absent tag compares
+// below every position. Offsets are step counts, which are 32-bit.
+typedef uint32_t pos_t;
+const pos_t POS_UNSEEN = 0;   // not met yet
+const pos_t POS_ABSENT = 1;   // met as a negative tag
+
+inline pos_t pos_at(uint32_t step)
+{
+    return step + 2;
+}
+
+inline regoff_t pos_offset(pos_t p)
+{
+    return static_cast<regoff_t>(p) - 2;
+}
 
 inline size_t state_index(const nfa_t &nfa, const nfa_state_t *s)
 {
@@ -87,7 +100,7 @@ inline size_t state_index(const nfa_t &nfa, const nfa_state_t *s)
 
 // Row `r` of the pool: ntags pairs, [2t] the leftmost and [2t + 1] the
 // rightmost occurrence of tag t.
-inline regoff_t *row(const bctx_t &ctx, int32_t r)
+inline pos_t *row(const bctx_t &ctx, int32_t r)
 {
     assert(r >= 0 && static_cast<size_t>(r) < ctx.npair_rows);
     return ctx.pair_rows + static_cast<size_t>(r) * ctx.nfa.tags.size() * 2;
@@ -122,9 +135,9 @@ inline void unref_row(bctx_t &ctx, int32_t r)
     if (--ctx.row_refs[r] == 0) ctx.free_rows[ctx.nfree_rows++] = r;
 }
 
-inline void copy_row(regoff_t *to, const regoff_t *from, size_t ntags)
+inline void copy_row(pos_t *to, const pos_t *from, size_t ntags)
 {
-    memcpy(to, from, ntags * 2 * sizeof(regoff_t));
+    memcpy(to, from, ntags * 2 * sizeof(pos_t));
 }
 
 bool contains(const Range *r, uint32_t c)
@@ -138,11 +151,11 @@ bool contains(const Range *r, uint32_t c)
 // Records the occurrence of a tag transition at the current position in a
 // row: a positive tag at `step`, a negative one as absent, together with
 // every tag of its range.
-void apply_tag(const bctx_t &ctx, regoff_t *pairs, tag_info_t tag)
+void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t i = tag.idx;
-    const regoff_t v = tag.neg ? POS_ABSENT : static_cast<regoff_t>(ctx.step);
+    const pos_t v = tag.neg ? POS_ABSENT : pos_at(ctx.step);
 
     pairs[2 * i] = v;
     if (pairs[2 * i + 1] == POS_UNSEEN) pairs[2 * i + 1] = v;
@@ -158,10 +171,10 @@ void apply_tag(const bctx_t &ctx, regoff_t *pairs, tag_info_t tag)
 // in the closure: at the first closing tag whose leftmost occurrences
 // differ, the candidate wins if the existing path has met the tag and met it
 // further left. Equal rows keep the existing configuration.
-bool candidate_wins(const regoff_t *cand, const regoff_t *cur, size_t ntags)
+bool candidate_wins(const pos_t *cand, const pos_t *cur, size_t ntags)
 {
     for (size_t t = 1; t < ntags; t += 2) {
-        const regoff_t c = cand[2 * t], e = cur[2 * t];
+        const pos_t c = cand[2 * t], e = cur[2 * t];
         if (c == e) continue;
         return e != POS_UNSEEN && e < c;
     }
@@ -172,17 +185,17 @@ bool candidate_wins(const regoff_t *cand, const regoff_t *cur, size_t ntags)
 // at the current position, read off `src` without making it: only the
 // leftmost occurrences of the tag and, for a negative tag, of its range
 // differ.
-bool tagged_candidate_wins(const bctx_t &ctx, const regoff_t *src, tag_info_t tag,
-                           const regoff_t *cur)
+bool tagged_candidate_wins(const bctx_t &ctx, const pos_t *src, tag_info_t tag,
+                           const pos_t *cur)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size(), i = tag.idx;
-    const regoff_t v = tag.neg ? POS_ABSENT : static_cast<regoff_t>(ctx.step);
+    const pos_t v = tag.neg ? POS_ABSENT : pos_at(ctx.step);
     const size_t lo = tag.neg ? tags[i].neg_lo : i, hi = tag.neg ? tags[i].neg_hi : i;
 
     for (size_t t = 1; t < ntags; t += 2) {
-        const regoff_t c = t == i ? v : (lo <= t && t < hi ? POS_ABSENT : src[2 * t]);
-        const regoff_t e = cur[2 * t];
+        const pos_t c = t == i ? v : (lo <= t && t < hi ? POS_ABSENT : src[2 * t]);
+        const pos_t e = cur[2 * t];
         if (c == e) continue;
         return e != POS_UNSEEN && e < c;
     }
@@ -205,7 +218,7 @@ bool take(bctx_t &ctx, conf_t y, const tag_info_t *tag)
     // configuration is an improvement of the same path, taken unchecked.
     if (pos != nfa_state_t::NOT_IN_CLOSURE && t->in_degree >= 2) {
         if (ntags == 0) return false;
-        const regoff_t *src = row(ctx, y.hidx), *cur = row(ctx, ctx.closure[pos].hidx);
+        const pos_t *src = row(ctx, y.hidx), *cur = row(ctx, ctx.closure[pos].hidx);
         const bool wins = tag
             ? tagged_candidate_wins(ctx, src, *tag, cur)
             : candidate_wins(src, cur, ntags);
@@ -214,7 +227,7 @@ bool take(bctx_t &ctx, conf_t y, const tag_info_t *tag)
 
     if (tag) {
         const int32_t r = new_row(ctx);
-        regoff_t *p = row(ctx, r);
+        pos_t *p = row(ctx, r);
         copy_row(p, row(ctx, y.hidx), ntags);
         apply_tag(ctx, p, *tag);
         y.hidx = r;
@@ -420,12 +433,12 @@ void closure_forward(bctx_t &ctx)
 void record_match(bctx_t &ctx, const conf_t &fin)
 {
     const size_t ntags = ctx.nfa.tags.size();
-    const regoff_t *pairs = row(ctx, fin.hidx);
+    const pos_t *pairs = row(ctx, fin.hidx);
 
     ctx.marker = ctx.cursor;
     ctx.rule = 0;
     for (size_t t = 0; t < ntags; ++t) {
-        ctx.match_offsets[t] = pairs[2 * t + 1];
+        ctx.match_offsets[t] = pos_offset(pairs[2 * t + 1]);
     }
 }
 

@@ -106,7 +106,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
 
         if (flags & REG_BACKWARD) {
             npair_rows = 2 * nstates + 1;
-            pair_rows = new regoff_t[npair_rows * ntags * 2]();
+            pair_rows = new uint32_t[npair_rows * ntags * 2]();
             row_refs = new uint32_t[npair_rows];
             free_rows = new int32_t[npair_rows];
         }

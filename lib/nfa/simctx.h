@@ -82,7 +82,7 @@ struct simctx_t {
     // configuration of `reach` and of `closure` and one candidate, so
     // 2 * nstates + 1 rows suffice. Each context has its own, so backward
     // matches on different records do not share state.
-    regoff_t *pair_rows;   // npair_rows x ntags x 2
+    uint32_t *pair_rows;   // npair_rows x ntags x 2
     uint32_t *row_refs;    // npair_rows: configurations naming each row
     int32_t *free_rows;    // npair_rows: stack of rows that none names
     size_t npair_rows;

@@ -232,14 +232,14 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
 
-    const int64_t *pa = position_rows(a), *pb = position_rows(b);
+    const uint32_t *pa = position_rows(a), *pb = position_rows(b);
     ASSERT_NE(pa, nullptr);
     ASSERT_NE(pb, nullptr);
     EXPECT_NE(pa, pb);
 
     auto snapshot = [](const compiled_t *re) {
-        const int64_t *p = position_rows(re);
-        return std::vector<int64_t>(p, p + position_rows_size(re));
+        const uint32_t *p = position_rows(re);
+        return std::vector<uint32_t>(p, p + position_rows_size(re));
     };
     auto expect_match = [](const compiled_t *re, const char *subject, const char *text) {
         SCOPED_TRACE(subject);
@@ -256,7 +256,7 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         expect_match(a, "abcd", "(0,4),(0,2),(2,3),(3,4)");
-        const std::vector<int64_t> before = snapshot(a);
+        const std::vector<uint32_t> before = snapshot(a);
 
         expect_match(b, "xyxxy", "(0,5),(3,5),(?,?),(3,5),(5,5)");
         EXPECT_TRUE(snapshot(a) == before) << "matching b changed a's arrays";

@@ -132,7 +132,7 @@ std::string state_marks(const compiled_t *re)
     return r;
 }
 
-const int64_t *position_rows(const compiled_t *re)
+const uint32_t *position_rows(const compiled_t *re)
 {
     return static_cast<const pctx_t*>(re->re.simctx)->pair_rows;
 }

@@ -72,7 +72,7 @@ std::string state_marks(const compiled_t *re);
 
 // The position-pair row pool of a REG_BACKWARD record's context, and the
 // number of values in it.
-const int64_t *position_rows(const compiled_t *re);
+const uint32_t *position_rows(const compiled_t *re);
 size_t position_rows_size(const compiled_t *re);
 
 } // namespace test
