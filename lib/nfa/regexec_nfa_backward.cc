@@ -62,7 +62,6 @@
 #include <vector>
 
 #include "lib/nfa/simctx.h"
-#include "src/encoding/range.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "src/nfa/phistory.h"
@@ -138,14 +137,6 @@ inline void unref_row(bctx_t &ctx, int32_t r)
 inline void copy_row(pos_t *to, const pos_t *from, size_t ntags)
 {
     memcpy(to, from, ntags * 2 * sizeof(pos_t));
-}
-
-bool contains(const Range *r, uint32_t c)
-{
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
 }
 
 // Records the occurrence of a tag transition at the current position in a
@@ -476,7 +467,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
             if (s->kind == nfa_state_t::FIN) {
                 ctx.rule = 0;
                 ctx.marker = ctx.cursor;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, 0, 0});
             }
         }
@@ -540,7 +531,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
             nfa_state_t *s = x.state;
             s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
             s->next_arc = 0;
-            if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 // The configuration's name of its row passes to `reach`.
                 const uint32_t origin = static_cast<uint32_t>(state_index(nfa, s));
                 ctx.reach.push_back({s->ran.out, origin, x.hidx});

@@ -44,7 +44,6 @@
 #include <vector>
 
 #include "src/dfa/posix_closure.h"
-#include "src/encoding/range.h"
 #include "src/re/rule.h"
 #include "src/re/tag.h"
 
@@ -57,14 +56,6 @@ namespace {
 // far below this), and the largest value that the signed 30-bit height
 // fields of precedence tables hold.
 constexpr int32_t MAX_HEIGHT = 0x1fffffff;
-
-bool contains(const Range *r, uint32_t c)
-{
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
-}
 
 // The epsilon closure of `reach` in leftmost-greedy order: `reach` is a
 // stack, out1 is explored before out2, and the first arrival at a state wins.
@@ -441,7 +432,7 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
                 ctx.marker = ctx.cursor;
                 ctx.rule = 0;
                 ctx.hidx = x.hidx;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, k++, x.hidx});
             }
         }
@@ -495,7 +486,7 @@ int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nm
                 ctx.marker = ctx.cursor;
                 ctx.rule = 0;
                 ctx.hidx = x.hidx;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, 0, x.hidx});
             }
         }

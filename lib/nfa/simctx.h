@@ -65,6 +65,13 @@ struct simctx_t {
     std::vector<int32_t> dfs_stack;
     std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
+    std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
+
+    // The bytes of each range state (of the NFA and of the forward NFA) as
+    // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:
+    // a step tests one bit where the range chain would take a walk and a
+    // branch per range.
+    std::vector<uint64_t> byte_sets;
 
     std::vector<conf_t> reach;    // configurations waiting for the closure
     std::vector<conf_t> closure;  // one configuration per state reached
@@ -93,6 +100,13 @@ struct simctx_t {
     // REG_BACKWARD the context takes ownership of `forward_nfa` and its
     // tables.
     simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa, size_t nsub, int flags);
+
+    // Whether range state s accepts byte c.
+    bool accepts(const nfa_state_t *s, uint32_t c) const
+    {
+        return (byte_sets[4 * s->byte_set + (c >> 6)] >> (c & 63)) & 1u;
+    }
+
     ~simctx_t();
     simctx_t(const simctx_t &) = delete;
     simctx_t &operator=(const simctx_t &) = delete;
