@@ -5,10 +5,12 @@
 // anchored at offset 0, until the input ends or no configuration is left; the
 // last position at which the final state was reached ends the match. Unlike
 // the other NFA matchers they keep no offset rows: every tag transition taken
-// in any closure appends a node to one trie (zhistory_t) that lives for the
-// whole match, and a configuration carries only the index of its newest
-// node. The offsets are read once, at the end, off the path of the
-// configuration that reached the final state last (finalize).
+// in any closure appends a node to one trie (zhistory_t), and a
+// configuration carries only the index of its newest node. Between steps the
+// nodes that no live configuration reaches are reclaimed and the history all
+// of them share is folded into a short stem (compact_history). The offsets
+// are read once, at the end, off the path of the configuration that reached
+// the final state last, then the stem (finalize).
 //
 // Leftmost-greedy: the closure is walked depth first, out1 before out2, and
 // the first arrival at a state wins, exactly as in the leftmost matcher with
@@ -31,10 +33,11 @@
 //
 // Invariant between matches: every NFA state has closure_pos ==
 // NOT_IN_CLOSURE, status == 0, next_arc == 0 and active == 0.
-// Cost: O(bytes * (states + tag transitions)) steps; the trie grows by one
-// node per tag transition over the whole match, and a comparison costs the
-// length of the histories back to the point where they part, bounded by the
-// memo, which holds one entry per pair of nodes compared.
+// Cost: O(bytes * (states + tag transitions)) steps; the trie holds the
+// nodes of the live histories since the deepest node they share (at most
+// twice that, between compactions), and a comparison costs the length of the
+// histories back to the point where they part, bounded by the memo, which
+// holds one entry per pair of live nodes compared.
 
 #include "lib/nfa/regexec_nfa_trie.h"
 
@@ -168,7 +171,7 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
 //
 // Cost: linear in the trie, the memo and the stem; the next compaction waits
 // until the trie or the memo has doubled, so the cost per node made is O(1).
-void compact(zctx_t &ctx)
+void compact_history(zctx_t &ctx)
 {
     zhistory_t &hist = ctx.history;
     std::vector<zhistory_t::node_t> &nodes = hist.nodes;
@@ -440,7 +443,7 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
         ++ctx.step;
         if (ctx.history.nodes.size() >= ctx.history.compact_at
             || ctx.history.cache.size() >= ctx.history.compact_at) {
-            compact(ctx);
+            compact_history(ctx);
         }
     }
 
@@ -492,7 +495,7 @@ int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nm
         }
 
         ++ctx.step;
-        if (ctx.history.nodes.size() >= ctx.history.compact_at) compact(ctx);
+        if (ctx.history.nodes.size() >= ctx.history.compact_at) compact_history(ctx);
     }
 
     // End: restore the marks, and record a match that reaches the end.

@@ -40,7 +40,7 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
 // configurations of `reach`, the recorded match and the memo. The matchers
 // call it between steps once the trie or the memo has doubled; it changes no
 // comparison and no result.
-void compact(zctx_t &ctx);
+void compact_history(zctx_t &ctx);
 
 // Compares the whole histories ending at nodes a and b: -1 if a's has
 // precedence, +1 if b's has, 0 if neither; ha and hb receive the minimum tag

@@ -30,7 +30,7 @@ namespace tarvo {
 // owns its use); it is emptied when a match starts and again when it ends.
 //
 // Nodes that no live configuration can reach are reclaimed between steps
-// (compact, next to the matchers): the trie keeps the subtree below the
+// (compact_history, next to the matchers): the trie keeps the subtree below the
 // deepest node common to every live history, and the path above that node
 // is folded into `stem`, which keeps per tag index only the nodes that can
 // still change the offsets read at the end. So what a match holds grows
@@ -82,11 +82,11 @@ struct zhistory_t {
     std::unordered_map<uint64_t, cache_entry_t> cache;
     // The history common to every live configuration that no longer has
     // nodes in the trie, oldest first; it continues every path past the
-    // root. At most two entries per tag index (see compact).
+    // root. At most two entries per tag index (see compact_history).
     std::vector<node_t> stem;
     // The trie or the memo reaching this size triggers the next compaction.
     size_t compact_at;
-    // Scratch of compact: live paths through each node, then new indices.
+    // Scratch of compact_history: live paths through each node, then new indices.
     std::vector<int32_t> live;
     // Work stack of zprecedence1: one entry per step group that a comparison
     // walks back over, so at most the number of steps of the match.
