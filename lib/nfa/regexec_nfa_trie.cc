@@ -35,9 +35,9 @@
 // NOT_IN_CLOSURE, status == 0, next_arc == 0 and active == 0.
 // Cost: O(bytes * (states + tag transitions)) steps; the trie holds the
 // nodes of the live histories since the deepest node they share (at most
-// twice that, between compactions), and a comparison costs the length of the
-// histories back to the point where they part, bounded by the memo, which
-// holds one entry per pair of live nodes compared.
+// four times that, between compactions), and a comparison costs the length
+// of the histories back to the point where they part, bounded by the memo,
+// which holds one entry per pair of live nodes compared.
 
 #include "lib/nfa/regexec_nfa_trie.h"
 
@@ -170,7 +170,8 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
 // drops the rest: at most two entries per tag index.
 //
 // Cost: linear in the trie, the memo and the stem; the next compaction waits
-// until the trie or the memo has doubled, so the cost per node made is O(1).
+// until the trie or the memo has grown fourfold, so the cost per node made
+// is O(1).
 void compact_history(zctx_t &ctx)
 {
     zhistory_t &hist = ctx.history;
@@ -252,7 +253,7 @@ void compact_history(zctx_t &ctx)
     hist.cache.clear();
     for (const auto &e : kept) hist.cache.emplace(e.first, e.second);
 
-    hist.compact_at = std::max(zhistory_t::MIN_COMPACT, 2 * std::max(n, hist.cache.size()));
+    hist.compact_at = std::max(zhistory_t::MIN_COMPACT, 4 * std::max(n, hist.cache.size()));
 }
 
 // One comparison in its own words. Let S be the newer of the two nodes'

@@ -74,9 +74,10 @@ struct zhistory_t {
         int32_t hb;
     };
 
-    // Fewest nodes at which a match first compacts its trie: small tries
-    // are cheap to keep, and a floor keeps compactions rare on short subjects.
-    static constexpr size_t MIN_COMPACT = 1u << 14;
+    // Fewest nodes at which a match first compacts its trie (about 1.3 MB):
+    // small tries are cheap to keep, and the floor keeps compactions rare on
+    // short subjects, where they cost more than they save.
+    static constexpr size_t MIN_COMPACT = 1u << 16;
 
     std::vector<node_t> nodes;
     std::unordered_map<uint64_t, cache_entry_t> cache;
