@@ -9,8 +9,8 @@
 //    the backward pass does not run.
 //
 // 2. Backward, over the primary NFA (built from the reversed expression),
-//    from offset L down to offset 0. Every configuration in the closure owns
-//    one row of position pairs, one pair per tag: [0] is the leftmost
+//    from offset L down to offset 0. Every configuration in the closure has
+//    a row of position pairs, one pair per tag: [0] is the leftmost
 //    occurrence of the tag met so far on the configuration's path (rewritten
 //    at every occurrence, since the pass moves leftwards) and [1] the
 //    rightmost one (written at the first occurrence only); an occurrence as a
@@ -35,32 +35,33 @@
 // empty iteration of a counted group, which repeats the group's last closing
 // position and marks its inner groups absent.
 //
-// The position-pair arrays belong to the record's simulation context, so
-// backward matches on different records never share state:
-//   offsets4  the rows of the closure being built
-//   offsets5  the candidate row of a state about to be relaxed
-//   offsets6  the rows that the configurations of `reach` continue: a copy,
-//             taken before the closure, of the rows of the previous closure
-// A row is indexed by the NFA state's position in the state array; in the
-// backward pass a configuration's `origin` is the position of the range
-// state it came from (0, the final state's row, for the first closure).
+// Rows of position pairs are never changed once written, so configurations
+// share them: an arc without a tag passes its row on by index (conf_t::hidx),
+// and only a tag arc writes a new row, a copy of its source with the tag
+// applied. Rows come from a pool in the record's simulation context (so
+// backward matches on different records never share state) and are counted
+// by the configurations of `reach` and `closure` that name them; a row that
+// none names returns to the pool's free stack. A row that the configuration
+// in a state loses to a candidate is thus released, not overwritten, and
+// every other configuration that shares it keeps its values.
 //
 // Invariant between matches: no state of either NFA is marked as being in a
 // closure, and every state's `status`, `next_arc` and `active` are 0.
 // Cost: the forward pass is O(bytes * states); the backward pass is
-// O(bytes * (states + rescans) * ntags) time, since every relaxation copies
-// one row; memory is 3 * nstates * ntags position pairs, allocated with the
-// context.
+// O(bytes * (states + rescans)) relaxations, of which those through tag
+// states copy one row of ntags pairs and those that must be compared read
+// two; memory is (2 * nstates + 1) rows of ntags position pairs, allocated
+// with the context.
 
 #include "lib/nfa/regexec_nfa_backward.h"
 
+#include <assert.h>
 #include <stdint.h>
 #include <string.h>
 #include <algorithm>
 #include <vector>
 
 #include "lib/nfa/simctx.h"
-#include "src/encoding/range.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "src/nfa/phistory.h"
@@ -74,43 +75,78 @@ namespace {
 
 typedef simctx_t<phistory_t> bctx_t;
 
-// Values of a position pair besides positions.
-const regoff_t POS_ABSENT = -1;   // met as a negative tag
-const regoff_t POS_UNSEEN = -2;   // not met yet
+// An entry of a position pair: offset p is stored as p + 2, below which
+// are the two values besides positions, so that an absent tag compares
+// below every position. Offsets are step counts, which are 32-bit.
+typedef uint32_t pos_t;
+const pos_t POS_UNSEEN = 0;   // not met yet
+const pos_t POS_ABSENT = 1;   // met as a negative tag
+
+inline pos_t pos_at(uint32_t step)
+{
+    return step + 2;
+}
+
+inline regoff_t pos_offset(pos_t p)
+{
+    return static_cast<regoff_t>(p) - 2;
+}
 
 inline size_t state_index(const nfa_t &nfa, const nfa_state_t *s)
 {
     return static_cast<size_t>(s - nfa.states);
 }
 
-// Row of position pairs of state number `i`: ntags pairs, [2t] the leftmost
-// and [2t + 1] the rightmost occurrence of tag t.
-inline regoff_t *row(regoff_t *pairs, size_t i, size_t ntags)
+// Row `r` of the pool: ntags pairs, [2t] the leftmost and [2t + 1] the
+// rightmost occurrence of tag t.
+inline pos_t *row(const bctx_t &ctx, int32_t r)
 {
-    return pairs + i * ntags * 2;
+    assert(r >= 0 && static_cast<size_t>(r) < ctx.npair_rows);
+    return ctx.pair_rows + static_cast<size_t>(r) * ctx.nfa.tags.size() * 2;
 }
 
-inline void copy_row(regoff_t *to, const regoff_t *from, size_t ntags)
+// Every row back on the free stack, none named.
+void reset_rows(bctx_t &ctx)
 {
-    memcpy(to, from, ntags * 2 * sizeof(regoff_t));
+    const size_t n = ctx.npair_rows;
+    memset(ctx.row_refs, 0, n * sizeof(uint32_t));
+    for (size_t i = 0; i < n; ++i) ctx.free_rows[i] = static_cast<int32_t>(n - 1 - i);
+    ctx.nfree_rows = n;
 }
 
-bool contains(const Range *r, uint32_t c)
+// A row off the free stack, named by nobody yet. The pool holds a row for
+// each configuration of `reach` and of `closure` and one more, so it never
+// runs out.
+inline int32_t new_row(bctx_t &ctx)
 {
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
+    assert(ctx.nfree_rows > 0 && "position row pool exhausted");
+    return ctx.free_rows[--ctx.nfree_rows];
+}
+
+inline void ref_row(bctx_t &ctx, int32_t r)
+{
+    ++ctx.row_refs[r];
+}
+
+inline void unref_row(bctx_t &ctx, int32_t r)
+{
+    assert(ctx.row_refs[r] > 0);
+    if (--ctx.row_refs[r] == 0) ctx.free_rows[ctx.nfree_rows++] = r;
+}
+
+inline void copy_row(pos_t *to, const pos_t *from, size_t ntags)
+{
+    memcpy(to, from, ntags * 2 * sizeof(pos_t));
 }
 
 // Records the occurrence of a tag transition at the current position in a
 // row: a positive tag at `step`, a negative one as absent, together with
 // every tag of its range.
-void apply_tag(const bctx_t &ctx, regoff_t *pairs, tag_info_t tag)
+void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t i = tag.idx;
-    const regoff_t v = tag.neg ? POS_ABSENT : static_cast<regoff_t>(ctx.step);
+    const pos_t v = tag.neg ? POS_ABSENT : pos_at(ctx.step);
 
     pairs[2 * i] = v;
     if (pairs[2 * i + 1] == POS_UNSEEN) pairs[2 * i + 1] = v;
@@ -126,10 +162,31 @@ void apply_tag(const bctx_t &ctx, regoff_t *pairs, tag_info_t tag)
 // in the closure: at the first closing tag whose leftmost occurrences
 // differ, the candidate wins if the existing path has met the tag and met it
 // further left. Equal rows keep the existing configuration.
-bool candidate_wins(const regoff_t *cand, const regoff_t *cur, size_t ntags)
+bool candidate_wins(const pos_t *cand, const pos_t *cur, size_t ntags)
 {
     for (size_t t = 1; t < ntags; t += 2) {
-        const regoff_t c = cand[2 * t], e = cur[2 * t];
+        const pos_t c = cand[2 * t], e = cur[2 * t];
+        if (c == e) continue;
+        return e != POS_UNSEEN && e < c;
+    }
+    return false;
+}
+
+// candidate_wins for the row that apply_tag would make of `src` with `tag`
+// at the current position, read off `src` without making it: only the
+// leftmost occurrences of the tag and, for a negative tag, of its range
+// differ.
+bool tagged_candidate_wins(const bctx_t &ctx, const pos_t *src, tag_info_t tag,
+                           const pos_t *cur)
+{
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size(), i = tag.idx;
+    const pos_t v = tag.neg ? POS_ABSENT : pos_at(ctx.step);
+    const size_t lo = tag.neg ? tags[i].neg_lo : i, hi = tag.neg ? tags[i].neg_hi : i;
+
+    for (size_t t = 1; t < ntags; t += 2) {
+        const pos_t c = t == i ? v : (lo <= t && t < hi ? POS_ABSENT : src[2 * t]);
+        const pos_t e = cur[2 * t];
         if (c == e) continue;
         return e != POS_UNSEEN && e < c;
     }
@@ -137,51 +194,46 @@ bool candidate_wins(const regoff_t *cand, const regoff_t *cur, size_t ntags)
 }
 
 // The part of a relaxation that both closure schedules share: configuration
-// y enters the closure or replaces the configuration there. Its row is
-// `src` (the row of the state it comes from, or of the configuration it
-// continues) with `tag` applied when it comes through a tag state. The
-// candidate row is built in offsets5 only when it must be compared with the
-// row of the configuration already in the closure; otherwise it is written
-// in place. Returns false if y is discarded.
-bool take(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
+// y, whose row is the row it continues, enters the closure or replaces the
+// configuration there. A state with more than one incoming arc keeps the
+// configuration it holds unless the candidate's row wins. Coming through a
+// tag state (`tag` not null), y gets a new row, a copy with the tag applied,
+// once it is known to be taken. Returns false if y is discarded.
+bool take(bctx_t &ctx, conf_t y, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
     const size_t ntags = ctx.nfa.tags.size();
-    const size_t i = state_index(ctx.nfa, t);
-    regoff_t *cur = row(ctx.offsets4, i, ntags);
-
-    if (t->closure_pos == nfa_state_t::NOT_IN_CLOSURE) {
-        t->closure_pos = static_cast<uint32_t>(ctx.closure.size());
-        ctx.closure.push_back(y);
-        copy_row(cur, src, ntags);
-        if (tag) apply_tag(ctx, cur, *tag);
-        return true;
-    }
+    const uint32_t pos = t->closure_pos;
 
     // A state with one incoming arc is reached by one path only: the new
     // configuration is an improvement of the same path, taken unchecked.
-    if (t->in_degree < 2) {
-        ctx.closure[t->closure_pos] = y;
-        if (src != cur) copy_row(cur, src, ntags);
-        if (tag) apply_tag(ctx, cur, *tag);
-        return true;
+    if (pos != nfa_state_t::NOT_IN_CLOSURE && t->in_degree >= 2) {
+        if (ntags == 0) return false;
+        const pos_t *src = row(ctx, y.hidx), *cur = row(ctx, ctx.closure[pos].hidx);
+        const bool wins = tag
+            ? tagged_candidate_wins(ctx, src, *tag, cur)
+            : candidate_wins(src, cur, ntags);
+        if (!wins) return false;
     }
 
-    if (ntags == 0) return false;
-    regoff_t *cand = row(ctx.offsets5, i, ntags);
-    copy_row(cand, src, ntags);
-    if (tag) apply_tag(ctx, cand, *tag);
-    if (!candidate_wins(cand, cur, ntags)) return false;
-    ctx.closure[t->closure_pos] = y;
-    copy_row(cur, cand, ntags);
-    return true;
-}
+    if (tag) {
+        const int32_t r = new_row(ctx);
+        pos_t *p = row(ctx, r);
+        copy_row(p, row(ctx, y.hidx), ntags);
+        apply_tag(ctx, p, *tag);
+        y.hidx = r;
+    }
+    ref_row(ctx, y.hidx);
 
-// The row that a configuration coming out of state `from` starts with, and
-// the tag it meets on the way (null unless `from` is a tag state).
-inline const regoff_t *source_row(const bctx_t &ctx, const nfa_state_t *from)
-{
-    return row(ctx.offsets4, state_index(ctx.nfa, from), ctx.nfa.tags.size());
+    if (pos == nfa_state_t::NOT_IN_CLOSURE) {
+        t->closure_pos = static_cast<uint32_t>(ctx.closure.size());
+        ctx.closure.push_back(y);
+        return true;
+    }
+    conf_t &z = ctx.closure[pos];
+    unref_row(ctx, z.hidx);
+    z = y;
+    return true;
 }
 
 inline const tag_info_t *arc_tag(const nfa_state_t *from)
@@ -193,11 +245,11 @@ inline const tag_info_t *arc_tag(const nfa_state_t *from)
 // stack. A state on that stack is being scanned, so a path back to it closes
 // a loop and is dropped; a finished state that improved is marked for the
 // linear pass to rescan.
-bool relax_gor1(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
+bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
     if (t->status == 1) return false;
-    if (!take(ctx, y, src, tag)) return false;
+    if (!take(ctx, y, tag)) return false;
 
     if (t->status == 0) {
         ctx.topsort_stack.push_back(t);
@@ -209,10 +261,10 @@ bool relax_gor1(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_inf
 }
 
 // GTOP relaxation: a state that improved is queued unless it already is.
-void relax_gtop(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_info_t *tag)
+void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
 {
     nfa_state_t *t = y.state;
-    if (!take(ctx, y, src, tag)) return;
+    if (!take(ctx, y, tag)) return;
 
     if (!t->active) {
         t->active = 1;
@@ -226,25 +278,24 @@ void relax_gtop(bctx_t &ctx, const conf_t &y, const regoff_t *src, const tag_inf
 bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
 {
     const conf_t x = ctx.closure[s->closure_pos];
-    const regoff_t *src = source_row(ctx, s);
     bool pushed = false;
 
     switch (s->kind) {
     case nfa_state_t::ALT:
         if (s->next_arc == 0) {
-            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx}, src, nullptr);
+            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr);
             s->next_arc = 1;
             if (pushed && !all) return true;
         }
         if (s->next_arc == 1) {
-            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}, src, nullptr)
+            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr)
                 || pushed;
             s->next_arc = 2;
         }
         return pushed;
     case nfa_state_t::TAG:
         if (s->next_arc == 0) {
-            pushed = relax_gor1(ctx, {s->tag.out, x.origin, 0}, src, arc_tag(s));
+            pushed = relax_gor1(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s));
             s->next_arc = 1;
         }
         return pushed;
@@ -255,10 +306,13 @@ bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
     return false;
 }
 
-// The row that configuration x of `reach` continues.
-inline const regoff_t *seed_row(const bctx_t &ctx, const conf_t &x)
+// Seeds a closure with `reach`, then drops the names that `reach` held.
+template<typename relax_t>
+void seed(bctx_t &ctx, relax_t relax)
 {
-    return row(ctx.offsets6, x.origin, ctx.nfa.tags.size());
+    for (const conf_t &x : ctx.reach) relax(x);
+    for (const conf_t &x : ctx.reach) unref_row(ctx, x.hidx);
+    ctx.reach.clear();
 }
 
 void closure_gor1(bctx_t &ctx)
@@ -266,10 +320,10 @@ void closure_gor1(bctx_t &ctx)
     std::vector<nfa_state_t*> &topsort = ctx.topsort_stack;
     std::vector<nfa_state_t*> &linear = ctx.linear_stack;
 
-    for (size_t i = ctx.reach.size(); i > 0; --i) {
-        const conf_t x = ctx.reach[i - 1];
-        relax_gor1(ctx, x, seed_row(ctx, x), nullptr);
-    }
+    // The reverse of `reach`: the top-sort stack pops its first
+    // configuration first.
+    std::reverse(ctx.reach.begin(), ctx.reach.end());
+    seed(ctx, [&ctx](const conf_t &x) { relax_gor1(ctx, x, nullptr); });
 
     for (;;) {
         // Top-sort pass: depth first; a state whose arcs push nothing more is
@@ -309,24 +363,21 @@ void closure_gor1(bctx_t &ctx)
 
 void closure_gtop(bctx_t &ctx)
 {
-    for (const conf_t &x : ctx.reach) {
-        relax_gtop(ctx, x, seed_row(ctx, x), nullptr);
-    }
+    seed(ctx, [&ctx](const conf_t &x) { relax_gtop(ctx, x, nullptr); });
 
     while (!ctx.gtop_queue.empty()) {
         nfa_state_t *s = ctx.gtop_queue.top();
         ctx.gtop_queue.pop();
         s->active = 0;
         const conf_t x = ctx.closure[s->closure_pos];
-        const regoff_t *src = source_row(ctx, s);
 
         switch (s->kind) {
         case nfa_state_t::ALT:
-            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx}, src, nullptr);
-            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx}, src, nullptr);
+            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr);
+            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr);
             break;
         case nfa_state_t::TAG:
-            relax_gtop(ctx, {s->tag.out, x.origin, 0}, src, arc_tag(s));
+            relax_gtop(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s));
             break;
         case nfa_state_t::RAN:
         case nfa_state_t::FIN:
@@ -370,15 +421,15 @@ void closure_forward(bctx_t &ctx)
 // matches from the current position to the end of the match. The rightmost
 // occurrence of every tag is its value; only the record made at offset 0,
 // the last one, is reported.
-void record_match(bctx_t &ctx, const nfa_state_t *fin)
+void record_match(bctx_t &ctx, const conf_t &fin)
 {
     const size_t ntags = ctx.nfa.tags.size();
-    const regoff_t *pairs = row(ctx.offsets4, state_index(ctx.nfa, fin), ntags);
+    const pos_t *pairs = row(ctx, fin.hidx);
 
     ctx.marker = ctx.cursor;
     ctx.rule = 0;
     for (size_t t = 0; t < ntags; ++t) {
-        ctx.match_offsets[t] = pairs[2 * t + 1];
+        ctx.match_offsets[t] = pos_offset(pairs[2 * t + 1]);
     }
 }
 
@@ -416,7 +467,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
             if (s->kind == nfa_state_t::FIN) {
                 ctx.rule = 0;
                 ctx.marker = ctx.cursor;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, 0, 0});
             }
         }
@@ -446,20 +497,14 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     ctx.cursor = ctx.marker = string + len;
     ctx.rule = Rule::NONE;
     ctx.sorted_confs.clear();
-    const size_t npairs = nfa.size * ntags * 2;
-    std::fill(ctx.offsets4, ctx.offsets4 + npairs, POS_UNSEEN);
-    std::fill(ctx.offsets5, ctx.offsets5 + npairs, POS_UNSEEN);
-    ctx.reach.push_back({nfa.root, 0, 0});
+    reset_rows(ctx);
+    const int32_t start = new_row(ctx);
+    std::fill(row(ctx, start), row(ctx, start) + ntags * 2, POS_UNSEEN);
+    ref_row(ctx, start);
+    ctx.reach.push_back({nfa.root, 0, start});
 
     for (;;) {
-        // Keep the rows that `reach` continues before the closure overwrites
-        // them: a range state of the previous closure may enter this one.
-        // Only those rows of offsets6 are ever read.
         ctx.closure.clear();
-        for (const conf_t &x : ctx.reach) {
-            copy_row(row(ctx.offsets6, x.origin, ntags),
-                     row(ctx.offsets4, x.origin, ntags), ntags);
-        }
 
         if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx);
@@ -474,7 +519,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
                 nfa_state_t *s = x.state;
                 s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
                 s->next_arc = 0;
-                if (s->kind == nfa_state_t::FIN) record_match(ctx, s);
+                if (s->kind == nfa_state_t::FIN) record_match(ctx, x);
             }
             break;
         }
@@ -486,12 +531,14 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
             nfa_state_t *s = x.state;
             s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
             s->next_arc = 0;
-            if (s->kind == nfa_state_t::FIN) {
-                record_match(ctx, s);
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
+                // The configuration's name of its row passes to `reach`.
                 const uint32_t origin = static_cast<uint32_t>(state_index(nfa, s));
-                ctx.reach.push_back({s->ran.out, origin, 0});
+                ctx.reach.push_back({s->ran.out, origin, x.hidx});
+                continue;
             }
+            if (s->kind == nfa_state_t::FIN) record_match(ctx, x);
+            unref_row(ctx, x.hidx);
         }
         --ctx.step;
     }

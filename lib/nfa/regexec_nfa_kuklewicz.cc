@@ -39,21 +39,12 @@
 #include <vector>
 
 #include "src/dfa/posix_closure.h"
-#include "src/encoding/range.h"
 #include "src/re/rule.h"
 
 namespace tarvo {
 namespace libtarvo {
 
 namespace {
-
-bool contains(const Range *r, uint32_t c)
-{
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
-}
 
 // Occurrences of closing tag `t` on the path that ends at node `v`, newest
 // first, back to the root or to the newest tag of an earlier pair.
@@ -176,7 +167,7 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
 
             if (s->kind == nfa_state_t::FIN) {
                 update_offsets(ctx, x, 0xFFFFFFFFu);
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 reach.push_back({s->ran.out, i, HIST_ROOT});
                 closure[i] = x;
                 ++i;

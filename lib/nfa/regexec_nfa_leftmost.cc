@@ -21,7 +21,6 @@
 #include <assert.h>
 #include <utility>
 
-#include "src/encoding/range.h"
 #include "src/nfa/lhistory.h"
 #include "src/re/rule.h"
 
@@ -36,12 +35,16 @@ typedef simctx_t<lhistory_t> lctx_t;
 // popped from the stack is followed down its preferred arcs at once: an
 // alternative stacks out2 and goes on with out1, a tag goes on with its
 // successor, which visits the states in the order in which pushing both
-// arcs and popping out1 would.
+// arcs and popping out1 would. The positions of the range and final states
+// in the closure go to `kernel`, in closure order, so that a step reads
+// those alone.
 void closure_leftmost(lctx_t &ctx)
 {
     std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
+    std::vector<uint32_t> &kernel = ctx.kernel;
 
     closure.clear();
+    kernel.clear();
     while (!reach.empty()) {
         conf_t x = reach.back();
         reach.pop_back();
@@ -62,18 +65,11 @@ void closure_leftmost(lctx_t &ctx)
                 x.hidx = ctx.history.link(x.hidx, s->tag.info);
                 x.state = s->tag.out;
             } else {
+                kernel.push_back(s->closure_pos);
                 break;
             }
         }
     }
-}
-
-bool contains(const Range *r, uint32_t c)
-{
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -101,18 +97,20 @@ int regexec_nfa_leftmost(const regex_t *preg, const char *string, size_t nmatch,
         const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
         if (c == 0 || ctx.closure.empty()) break;
 
-        // Step: walk the closure backwards so that the configuration of
-        // highest priority is pushed last and popped first.
+        // Step: walk the range and final states backwards so that the
+        // configuration of highest priority is pushed last and popped first.
+        for (const conf_t &x : ctx.closure) {
+            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        }
         std::vector<conf_t> &moved = ctx.moved;
         moved.clear();
-        for (size_t i = ctx.closure.size(); i > 0; --i) {
-            const conf_t &x = ctx.closure[i - 1];
+        for (size_t i = ctx.kernel.size(); i > 0; --i) {
+            const conf_t &x = ctx.closure[ctx.kernel[i - 1]];
             nfa_state_t *s = x.state;
-            s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
 
             if (s->kind == nfa_state_t::FIN) {
                 update_offsets(ctx, x, 0xFFFFFFFFu);
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 const uint32_t k = static_cast<uint32_t>(moved.size());
                 ctx.reach.push_back({s->ran.out, k, HIST_ROOT});
                 moved.push_back(x);

@@ -8,7 +8,6 @@
 
 #include "lib/nfa/simctx.h"
 #include "src/dfa/posix_closure.h"
-#include "src/encoding/range.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "src/nfa/phistory.h"
@@ -78,9 +77,7 @@ int simulate_posix(pctx_t &ctx, const char *string, size_t nmatch,
             if (s->kind == nfa_state_t::FIN) {
                 update_offsets(ctx, x, 0xFFFFFFFFu);
             } else if (s->kind == nfa_state_t::RAN) {
-                const Range *r = s->ran.ranges;
-                while (r && !(r->low <= c && c < r->high)) r = r->next;
-                if (!r) continue;
+                if (!ctx.accepts(s, c)) continue;
                 reach.push_back({s->ran.out, i, HIST_ROOT});
                 closure[i] = x;
                 ++i;

@@ -5,10 +5,12 @@
 // anchored at offset 0, until the input ends or no configuration is left; the
 // last position at which the final state was reached ends the match. Unlike
 // the other NFA matchers they keep no offset rows: every tag transition taken
-// in any closure appends a node to one trie (zhistory_t) that lives for the
-// whole match, and a configuration carries only the index of its newest
-// node. The offsets are read once, at the end, off the path of the
-// configuration that reached the final state last (finalize).
+// in any closure appends a node to one trie (zhistory_t), and a
+// configuration carries only the index of its newest node. Between steps the
+// nodes that no live configuration reaches are reclaimed and the history all
+// of them share is folded into a short stem (compact_history). The offsets
+// are read once, at the end, off the path of the configuration that reached
+// the final state last, then the stem (finalize).
 //
 // Leftmost-greedy: the closure is walked depth first, out1 before out2, and
 // the first arrival at a state wins, exactly as in the leftmost matcher with
@@ -31,10 +33,11 @@
 //
 // Invariant between matches: every NFA state has closure_pos ==
 // NOT_IN_CLOSURE, status == 0, next_arc == 0 and active == 0.
-// Cost: O(bytes * (states + tag transitions)) steps; the trie grows by one
-// node per tag transition over the whole match, and a comparison costs the
-// length of the histories back to the point where they part, bounded by the
-// memo, which holds one entry per pair of nodes compared.
+// Cost: O(bytes * (states + tag transitions)) steps; the trie holds the
+// nodes of the live histories since the deepest node they share (at most
+// four times that, between compactions), and a comparison costs the length
+// of the histories back to the point where they part, bounded by the memo,
+// which holds one entry per pair of live nodes compared.
 
 #include "lib/nfa/regexec_nfa_trie.h"
 
@@ -44,7 +47,6 @@
 #include <vector>
 
 #include "src/dfa/posix_closure.h"
-#include "src/encoding/range.h"
 #include "src/re/rule.h"
 #include "src/re/tag.h"
 
@@ -57,14 +59,6 @@ namespace {
 // far below this), and the largest value that the signed 30-bit height
 // fields of precedence tables hold.
 constexpr int32_t MAX_HEIGHT = 0x1fffffff;
-
-bool contains(const Range *r, uint32_t c)
-{
-    for (; r; r = r->next) {
-        if (r->low <= c && c < r->high) return true;
-    }
-    return false;
-}
 
 // The epsilon closure of `reach` in leftmost-greedy order: `reach` is a
 // stack, out1 is explored before out2, and the first arrival at a state wins.
@@ -118,19 +112,17 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
 
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
+    const std::vector<zhistory_t::node_t> &stem = ctx.history.stem;
     bool *done = ctx.tag_done;
     regoff_t *offs = ctx.match_offsets;
 
     if (ntags > 0) memset(done, 0, ntags * sizeof(bool));
 
-    // Newest node first, so the last occurrence of a tag on the path wins.
-    for (int32_t i = ctx.hidx; i != HIST_ROOT; ) {
-        const zhistory_t::node_t &n = ctx.history.node(i);
+    auto apply = [&](const zhistory_t::node_t &n) {
         const uint32_t t = n.idx;
-        i = n.pred;
         assert(t < ntags);
 
-        if (done[t]) continue;
+        if (done[t]) return;
         if (!n.neg) {
             done[t] = true;
             offs[t] = n.step;
@@ -141,10 +133,127 @@ int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]
                 offs[u] = -1;
             }
         }
+    };
+
+    // Newest node first, so the last occurrence of a tag on the path wins;
+    // past the root the path goes on through the stem.
+    for (int32_t i = ctx.hidx; i != HIST_ROOT; ) {
+        const zhistory_t::node_t &n = ctx.history.node(i);
+        i = n.pred;
+        apply(n);
     }
+    for (size_t i = stem.size(); i > 0; --i) apply(stem[i - 1]);
 
     write_pmatch(ctx.nfa, offs, string, ctx.marker, nmatch, pmatch);
     return 0;
+}
+
+// Reclaims the trie nodes that no live history can reach, between two
+// steps (after `reach` is built, before its closure).
+//
+// The live histories are those of `reach` and, once the final state was
+// reached, the recorded match. Counting the live histories through each node
+// (children have larger indices than their parents, so one pass downwards
+// over the indices adds each node's count to its parent's) finds the nodes
+// on live paths, and the deepest node c that every live path crosses: the
+// largest index whose count is the number of live histories.
+//
+// The new trie is the root, c (now a child of the root) and the nodes below
+// c on live paths, in their old order, so indices still grow along paths and
+// with age. Comparisons never walk above c: two live histories meet at c or
+// below it, and a walk stops where they meet. The memo keeps the entries of
+// pairs that both survive. The nodes strictly between the root and c go to
+// the stem; finalize reads a path newest first, where a node is skipped once
+// its tag index is done, so of the nodes for one tag index only the newest
+// can act, and, if it is negative (which marks the same tags absent every
+// time), the newest non-negative one before it. The stem keeps those and
+// drops the rest: at most two entries per tag index.
+//
+// Cost: linear in the trie, the memo and the stem; the next compaction waits
+// until the trie or the memo has grown fourfold, so the cost per node made
+// is O(1).
+void compact_history(zctx_t &ctx)
+{
+    zhistory_t &hist = ctx.history;
+    std::vector<zhistory_t::node_t> &nodes = hist.nodes;
+    std::vector<int32_t> &live = hist.live;
+    const size_t nnodes = nodes.size();
+
+    // Live histories through each node.
+    live.assign(nnodes, 0);
+    int32_t nlive = 0;
+    for (const conf_t &x : ctx.reach) {
+        ++live[static_cast<size_t>(x.hidx)];
+        ++nlive;
+    }
+    if (ctx.rule != Rule::NONE) {
+        ++live[static_cast<size_t>(ctx.hidx)];
+        ++nlive;
+    }
+    size_t common = HIST_ROOT;
+    for (size_t i = nnodes; i-- > 1; ) {
+        const int32_t n = live[i];
+        if (n == 0) continue;
+        live[static_cast<size_t>(nodes[i].pred)] += n;
+        if (n == nlive && common == HIST_ROOT) common = i;
+    }
+
+    // The path above the common node joins the stem, newest last.
+    const size_t nstem = hist.stem.size();
+    if (common != HIST_ROOT) {
+        for (int32_t i = nodes[common].pred; i != HIST_ROOT; i = nodes[static_cast<size_t>(i)].pred) {
+            hist.stem.push_back(nodes[static_cast<size_t>(i)]);
+        }
+        std::reverse(hist.stem.begin() + static_cast<ptrdiff_t>(nstem), hist.stem.end());
+    }
+    if (hist.stem.size() > nstem) {
+        // Keep per tag index the newest entry and, if that one is negative,
+        // the newest non-negative entry before it.
+        const size_t ntags = ctx.nfa.tags.size();
+        std::vector<uint8_t> seen(ntags, 0);  // bit 0: any entry, bit 1: non-negative
+        std::vector<zhistory_t::node_t> &stem = hist.stem;
+        size_t k = stem.size();
+        for (size_t i = stem.size(); i-- > 0; ) {
+            const zhistory_t::node_t &n = stem[i];
+            uint8_t &f = seen[n.idx];
+            const bool keep = !(f & 1) || (!n.neg && !(f & 2));
+            f = static_cast<uint8_t>(f | 1 | (n.neg ? 0 : 2));
+            if (keep) stem[--k] = n;
+        }
+        stem.erase(stem.begin(), stem.begin() + static_cast<ptrdiff_t>(k));
+    }
+
+    // Renumber the surviving nodes in order: `live` becomes the new index,
+    // or -1 for a reclaimed node.
+    size_t n = 1;
+    live[HIST_ROOT] = HIST_ROOT;
+    for (size_t i = 1; i < nnodes; ++i) {
+        if (i < common || live[i] == 0) {
+            live[i] = -1;
+            continue;
+        }
+        zhistory_t::node_t x = nodes[i];
+        x.pred = i == common ? HIST_ROOT : live[static_cast<size_t>(x.pred)];
+        assert(x.pred >= 0);
+        live[i] = static_cast<int32_t>(n);
+        nodes[n++] = x;
+    }
+    nodes.resize(n);
+
+    for (conf_t &x : ctx.reach) x.hidx = live[static_cast<size_t>(x.hidx)];
+    ctx.hidx = live[static_cast<size_t>(ctx.hidx)];
+
+    // The memo entries of surviving pairs, under the new indices (the
+    // renumbering keeps the order, so each entry keeps its orientation).
+    std::vector<std::pair<uint64_t, zhistory_t::cache_entry_t>> kept;
+    for (const auto &e : hist.cache) {
+        const int32_t a = live[e.first >> 32], b = live[e.first & 0xffffffffu];
+        if (a >= 0 && b >= 0) kept.push_back({zhistory_t::cache_key(a, b), e.second});
+    }
+    hist.cache.clear();
+    for (const auto &e : kept) hist.cache.emplace(e.first, e.second);
+
+    hist.compact_at = std::max(zhistory_t::MIN_COMPACT, 4 * std::max(n, hist.cache.size()));
 }
 
 // One comparison in its own words. Let S be the newer of the two nodes'
@@ -327,12 +436,16 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
                 ctx.marker = ctx.cursor;
                 ctx.rule = 0;
                 ctx.hidx = x.hidx;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, k++, x.hidx});
             }
         }
 
         ++ctx.step;
+        if (ctx.history.nodes.size() >= ctx.history.compact_at
+            || ctx.history.cache.size() >= ctx.history.compact_at) {
+            compact_history(ctx);
+        }
     }
 
     // End: restore the marks, and record a match that reaches the end.
@@ -377,12 +490,13 @@ int regexec_nfa_leftmost_trie(const regex_t *preg, const char *string, size_t nm
                 ctx.marker = ctx.cursor;
                 ctx.rule = 0;
                 ctx.hidx = x.hidx;
-            } else if (s->kind == nfa_state_t::RAN && contains(s->ran.ranges, c)) {
+            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
                 ctx.reach.push_back({s->ran.out, 0, x.hidx});
             }
         }
 
         ++ctx.step;
+        if (ctx.history.nodes.size() >= ctx.history.compact_at) compact_history(ctx);
     }
 
     // End: restore the marks, and record a match that reaches the end.

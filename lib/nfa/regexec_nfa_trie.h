@@ -35,6 +35,13 @@ void init(zctx_t &ctx, const char *string);
 // absent) and pmatch is written, and the result is 0.
 int finalize(zctx_t &ctx, const char *string, size_t nmatch, regmatch_t pmatch[]);
 
+// Reclaims the history nodes that neither `reach` nor the recorded match can
+// reach and folds the history they all share into the stem, renumbering the
+// configurations of `reach`, the recorded match and the memo. The matchers
+// call it between steps once the trie or the memo has grown fourfold; it
+// changes no comparison and no result.
+void compact_history(zctx_t &ctx);
+
 // Compares the whole histories ending at nodes a and b: -1 if a's has
 // precedence, +1 if b's has, 0 if neither; ha and hb receive the minimum tag
 // heights of each side since the histories part (0x1fffffff if none).

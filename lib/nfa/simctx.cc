@@ -21,6 +21,7 @@
 #include <string.h>
 #include <utility>
 
+#include "src/encoding/range.h"
 #include "src/nfa/khistory.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/phistory.h"
@@ -43,9 +44,36 @@ static void free_scratch(simctx_t<history_t> &ctx)
     delete[] ctx.new_prectable;
     delete[] ctx.old_prectable;
     delete[] ctx.leaf_stack;
-    delete[] ctx.offsets4;
-    delete[] ctx.offsets5;
-    delete[] ctx.offsets6;
+    delete[] ctx.pair_rows;
+    delete[] ctx.row_refs;
+    delete[] ctx.free_rows;
+}
+
+static size_t count_ranges(const nfa_t &nfa)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < nfa.size; ++i) n += nfa.states[i].kind == nfa_state_t::RAN;
+    return n;
+}
+
+// Numbers the range states of `nfa` after the sets already in `sets` and
+// appends their byte sets (the part of each range below 256: a step reads
+// bytes).
+static void number_byte_sets(const nfa_t &nfa, std::vector<uint64_t> &sets)
+{
+    for (size_t i = 0; i < nfa.size; ++i) {
+        nfa_state_t &s = nfa.states[i];
+        if (s.kind != nfa_state_t::RAN) continue;
+
+        const size_t k = sets.size();
+        s.byte_set = static_cast<uint32_t>(k / 4);
+        sets.resize(k + 4, 0);
+        for (const Range *r = s.ran.ranges; r; r = r->next) {
+            for (uint32_t c = r->low; c < r->high && c < 256; ++c) {
+                sets[k + c / 64] |= uint64_t(1) << (c % 64);
+            }
+        }
+    }
 }
 
 template<typename history_t>
@@ -56,9 +84,9 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
-    , dfs_stack(), conf_order(), moved(), reach(), closure(), topsort_stack()
-    , linear_stack(), gtop_queue(), offsets4(nullptr), offsets5(nullptr)
-    , offsets6(nullptr)
+    , dfs_stack(), conf_order(), moved(), kernel(), byte_sets(), reach(), closure(), topsort_stack()
+    , linear_stack(), gtop_queue(), pair_rows(nullptr), row_refs(nullptr)
+    , free_rows(nullptr), npair_rows(0), nfree_rows(0)
 {
     // Every scratch pointer starts null, so a failed allocation can release
     // what was made so far; the forward NFA stays with the caller until the
@@ -70,6 +98,10 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
 
         closure.reserve(nstates);
         reach.reserve(nstates);
+
+        byte_sets.reserve(4 * (count_ranges(nfa) + (forward_nfa ? count_ranges(*forward_nfa) : 0)));
+        number_byte_sets(nfa, byte_sets);
+        if (forward_nfa) number_byte_sets(*forward_nfa, byte_sets);
 
         tag_done = new bool[ntags];
         match_offsets = new regoff_t[ntags];
@@ -95,6 +127,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
 
         if ((flags & REG_LEFTMOST) && !(flags & REG_TRIE)) {
             moved.reserve(ncores);
+            kernel.reserve(ncores);
         }
 
         if (flags & REG_GTOP) {
@@ -105,10 +138,10 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         }
 
         if (flags & REG_BACKWARD) {
-            const size_t npairs = nstates * ntags * 2;
-            offsets4 = new regoff_t[npairs];
-            offsets5 = new regoff_t[npairs];
-            offsets6 = new regoff_t[npairs];
+            npair_rows = 2 * nstates + 1;
+            pair_rows = new uint32_t[npair_rows * ntags * 2]();
+            row_refs = new uint32_t[npair_rows];
+            free_rows = new int32_t[npair_rows];
         }
     } catch (...) {
         free_scratch(*this);

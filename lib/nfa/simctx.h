@@ -65,6 +65,13 @@ struct simctx_t {
     std::vector<int32_t> dfs_stack;
     std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
+    std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
+
+    // The bytes of each range state (of the NFA and of the forward NFA) as
+    // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:
+    // a step tests one bit where the range chain would take a walk and a
+    // branch per range.
+    std::vector<uint64_t> byte_sets;
 
     std::vector<conf_t> reach;    // configurations waiting for the closure
     std::vector<conf_t> closure;  // one configuration per state reached
@@ -72,20 +79,34 @@ struct simctx_t {
     std::vector<nfa_state_t*> linear_stack;   // GOR1
     gtop_queue_t gtop_queue;                  // GTOP
 
-    // REG_BACKWARD only: position pairs of the backward pass, nstates x ntags
-    // pairs each (one row of ntags pairs per NFA state, indexed by the
-    // state's position in the state array; pair [0] is the leftmost
-    // occurrence of the tag, [1] the rightmost). Each context has its own,
-    // so backward matches on different records do not share state.
-    regoff_t *offsets4;  // the closure being built
-    regoff_t *offsets5;  // candidates of the state about to be relaxed
-    regoff_t *offsets6;  // the previous closure
+    // REG_BACKWARD only: rows of position pairs of the backward pass, ntags
+    // pairs each (pair [0] is the leftmost occurrence of the tag met so far,
+    // [1] the rightmost). A configuration names its row by index in `hidx`.
+    // A row is written once, when it is taken from the free stack, and is
+    // then shared by every configuration that continues it without meeting a
+    // tag; it returns to the free stack when the last configuration of
+    // `reach` or `closure` that names it goes. Live rows are at most one per
+    // configuration of `reach` and of `closure` and one candidate, so
+    // 2 * nstates + 1 rows suffice. Each context has its own, so backward
+    // matches on different records do not share state.
+    uint32_t *pair_rows;   // npair_rows x ntags x 2
+    uint32_t *row_refs;    // npair_rows: configurations naming each row
+    int32_t *free_rows;    // npair_rows: stack of rows that none names
+    size_t npair_rows;
+    size_t nfree_rows;
 
     // `nsub` (submatch slots, whole match included) is accepted for the
     // caller's convenience; the context has no use for it. Under
     // REG_BACKWARD the context takes ownership of `forward_nfa` and its
     // tables.
     simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa, size_t nsub, int flags);
+
+    // Whether range state s accepts byte c.
+    bool accepts(const nfa_state_t *s, uint32_t c) const
+    {
+        return (byte_sets[4 * s->byte_set + (c >> 6)] >> (c & 63)) & 1u;
+    }
+
     ~simctx_t();
     simctx_t(const simctx_t &) = delete;
     simctx_t &operator=(const simctx_t &) = delete;

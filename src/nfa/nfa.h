@@ -35,6 +35,9 @@ struct nfa_state_t {
         TAG = 2,  // tag transition
         FIN = 3   // final state of a rule
     } kind;
+    // RAN: the state's set of bytes in an NFA simulation's table, numbered
+    // when the simulation context is made (it fills what would be padding).
+    uint32_t byte_set;
 
     union {
         struct {
@@ -98,7 +101,7 @@ struct nfa_state_t {
     }
 
     nfa_state_t()
-        : kind(FIN), alt{nullptr, nullptr}, rule(Rule::NONE)
+        : kind(FIN), byte_set(0), alt{nullptr, nullptr}, rule(Rule::NONE)
         , closure_pos(NOT_IN_CLOSURE), status(0), next_arc(0), active(0)
         , in_degree(0), topo_num(0) {}
 };

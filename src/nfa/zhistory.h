@@ -28,6 +28,13 @@ namespace tarvo {
 //
 // `cache` memoises comparisons of two histories (see zprecedence1, which
 // owns its use); it is emptied when a match starts and again when it ends.
+//
+// Nodes that no live configuration can reach are reclaimed between steps
+// (compact_history, next to the matchers): the trie keeps the subtree below the
+// deepest node common to every live history, and the path above that node
+// is folded into `stem`, which keeps per tag index only the nodes that can
+// still change the offsets read at the end. So what a match holds grows
+// with the histories that are still apart, not with the subject.
 struct zhistory_t {
     // Tag index of the root, which stands for no tag.
     static constexpr uint32_t NO_TAG = 0xFFFFFFFFu;
@@ -67,13 +74,29 @@ struct zhistory_t {
         int32_t hb;
     };
 
+    // Fewest nodes at which a match first compacts its trie (about 1.3 MB):
+    // small tries are cheap to keep, and the floor keeps compactions rare on
+    // short subjects, where they cost more than they save.
+    static constexpr size_t MIN_COMPACT = 1u << 16;
+
     std::vector<node_t> nodes;
     std::unordered_map<uint64_t, cache_entry_t> cache;
+    // The history common to every live configuration that no longer has
+    // nodes in the trie, oldest first; it continues every path past the
+    // root. At most two entries per tag index (see compact_history).
+    std::vector<node_t> stem;
+    // The trie or the memo reaching this size triggers the next compaction.
+    size_t compact_at;
+    // Scratch of compact_history: live paths through each node, then new indices.
+    std::vector<int32_t> live;
     // Work stack of zprecedence1: one entry per step group that a comparison
     // walks back over, so at most the number of steps of the match.
     std::vector<pending_t> pending;
 
-    zhistory_t() : nodes(), cache(), pending() { init(); }
+    zhistory_t() : nodes(), cache(), stem(), compact_at(MIN_COMPACT), live(), pending()
+    {
+        init();
+    }
 
     // Back to the single root node, with no comparison remembered.
     void init()
@@ -81,6 +104,8 @@ struct zhistory_t {
         nodes.clear();
         nodes.push_back({NO_TAG, 0, -1, 0, 0});
         cache.clear();
+        stem.clear();
+        compact_at = MIN_COMPACT;
     }
 
     // Appends the tag transition out of configuration x's state (a tag

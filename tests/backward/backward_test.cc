@@ -232,24 +232,14 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
 
-    const std::vector<const int64_t*> pa = position_arrays(a), pb = position_arrays(b);
-    ASSERT_EQ(pa.size(), 3u);
-    for (const int64_t *p : pa) {
-        ASSERT_NE(p, nullptr);
-        for (const int64_t *q : pb) EXPECT_NE(p, q);
-    }
-    EXPECT_NE(pa[0], pa[1]);
-    EXPECT_NE(pa[1], pa[2]);
-    EXPECT_NE(pa[0], pa[2]);
+    const uint32_t *pa = position_rows(a), *pb = position_rows(b);
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    EXPECT_NE(pa, pb);
 
-    // offsets4 and offsets5 are wholly written by every match; of offsets6
-    // only the rows that a step continues are, so it is left out.
     auto snapshot = [](const compiled_t *re) {
-        std::vector<int64_t> v;
-        const size_t n = position_array_size(re);
-        const std::vector<const int64_t*> arrays = position_arrays(re);
-        for (size_t i = 0; i < 2; ++i) v.insert(v.end(), arrays[i], arrays[i] + n);
-        return v;
+        const uint32_t *p = position_rows(re);
+        return std::vector<uint32_t>(p, p + position_rows_size(re));
     };
     auto expect_match = [](const compiled_t *re, const char *subject, const char *text) {
         SCOPED_TRACE(subject);
@@ -266,7 +256,7 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         expect_match(a, "abcd", "(0,4),(0,2),(2,3),(3,4)");
-        const std::vector<int64_t> before = snapshot(a);
+        const std::vector<uint32_t> before = snapshot(a);
 
         expect_match(b, "xyxxy", "(0,5),(3,5),(?,?),(3,5),(5,5)");
         EXPECT_TRUE(snapshot(a) == before) << "matching b changed a's arrays";

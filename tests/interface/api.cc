@@ -132,16 +132,15 @@ std::string state_marks(const compiled_t *re)
     return r;
 }
 
-std::vector<const int64_t*> position_arrays(const compiled_t *re)
+const uint32_t *position_rows(const compiled_t *re)
 {
-    const pctx_t *ctx = static_cast<const pctx_t*>(re->re.simctx);
-    return {ctx->offsets4, ctx->offsets5, ctx->offsets6};
+    return static_cast<const pctx_t*>(re->re.simctx)->pair_rows;
 }
 
-size_t position_array_size(const compiled_t *re)
+size_t position_rows_size(const compiled_t *re)
 {
-    const nfa_t &nfa = *re->re.nfa;
-    return nfa.size * nfa.tags.size() * 2;
+    const pctx_t *ctx = static_cast<const pctx_t*>(re->re.simctx);
+    return ctx->npair_rows * re->re.nfa->tags.size() * 2;
 }
 
 } // namespace test

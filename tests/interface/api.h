@@ -70,10 +70,10 @@ std::string stray_marks(const compiled_t *re);
 // after a match.
 std::string state_marks(const compiled_t *re);
 
-// The position-pair arrays of a REG_BACKWARD record's context, in the order
-// offsets4, offsets5, offsets6, and the number of values in each.
-std::vector<const int64_t*> position_arrays(const compiled_t *re);
-size_t position_array_size(const compiled_t *re);
+// The position-pair row pool of a REG_BACKWARD record's context, and the
+// number of values in it.
+const uint32_t *position_rows(const compiled_t *re);
+size_t position_rows_size(const compiled_t *re);
 
 } // namespace test
 } // namespace tarvo

@@ -265,6 +265,39 @@ TEST_P(AnyTrie, LongSubjects)
     }
 }
 
+TEST_P(AnyTrie, HistoryOlderThanEveryLiveConfiguration)
+{
+    // Subjects long enough that the matcher reclaims the history several
+    // times during one match: tags met once near the start, tags marked
+    // absent in the last iteration, and histories that stay apart until the
+    // end must all come out as they would from an unbroken history.
+    const size_t k = 60000;
+    const std::string n1 = std::to_string(2 * k + 1), n2 = std::to_string(2 * k + 2);
+    const std::string last = std::to_string(2 * k - 1), end = std::to_string(2 * k);
+    const std::string bs = std::to_string(3 * k + 1);
+    const std::string tail = "(" + end + "," + n1 + ")";
+    const std::string tail2 = "(" + n1 + "," + n2 + ")";
+    struct row_t {
+        const char *regex;
+        std::string subject;
+        std::string expect;
+    } rows[] = {
+        {"(x)((a)|(b))*", "x" + repeat("ab", k),
+         "(0," + n1 + "),(0,1)," + tail + ",(?,?)," + tail},
+        {"(x)((a)|(b))*", "x" + repeat("ab", k) + "a",
+         "(0," + n2 + "),(0,1)," + tail2 + "," + tail2 + ",(?,?)"},
+        {"(x)(y)?(b*)", "x" + std::string(3 * k, 'b'),
+         "(0," + bs + "),(0,1),(?,?),(1," + bs + ")"},
+        {"(a(b)*c|a(b)*c)(d)*", "a" + std::string(2 * k - 2, 'b') + "cd",
+         "(0," + n1 + "),(0," + end + "),(" + std::to_string(2 * k - 2) + "," + last
+             + "),(?,?),(" + end + "," + n1 + ")"},
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(r.regex);
+        check_case(GetParam(), {r.regex, r.subject, r.expect.c_str()});
+    }
+}
+
 TEST_P(AnyTrie, CompileMatchFreeInALoop)
 {
     // Run under a leak checker, this shows that regfree releases everything.
