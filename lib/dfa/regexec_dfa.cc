@@ -24,18 +24,20 @@
 // second pass over the bytes already read, so matching stays linear.
 //
 // The matcher does not walk dfa_t itself: regcomp flattens it once into the
-// tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
-// to do is a bare row offset, and every step that needs attention (commands,
-// a final state left, a stop, a self-loop to scan) is an entry with the
-// ATTENTION bit that locates its action. The end of the subject is a column
-// of its own, so the inner loop tests nothing but that bit.
+// tables of dfa_matcher_t (prepare_dfa_matcher), where every entry starts
+// with the offset of the next row, a step with nothing else to do is that
+// offset alone, a single set carries its register, and every other step
+// that needs attention (commands, a final state left, a stop, a self-loop to
+// scan) carries the ATTENTION bit and the offset of its action. The end of
+// the subject is a column of its own, so the inner loop tests nothing but
+// that bit, and the next row never waits for the test.
 //
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
 // commands). Cost: one class lookup and one table load per plain byte, one
 // load and test per byte inside a scanned self-loop, an action and its
 // commands per other step, and the replay of a fallback; no allocation. The
-// tables take O(states * classes) 32-bit entries, less than the DFA's own
+// tables take O(states * classes) 64-bit entries, as many as the DFA's own
 // arcs.
 
 #include "lib/dfa/regexec_dfa.h"
@@ -147,9 +149,14 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     const size_t ncols = dfa.nchars + 1;
     // Row offsets and action offsets share 31 bits; the DFA's size budget
     // keeps tables far below that.
-    assert(nstates * ncols * sizeof(matcher_t::action_t) < matcher_t::ATTENTION
+    // Row offsets take the low half of an entry; registers and action
+    // offsets the PAYLOAD bits of the high half. The DFA's size budget keeps
+    // tables far below both.
+    assert(nstates * ncols * sizeof(uint64_t) <= 0xFFFFFFFFu && "flat DFA table overflow");
+    assert(nstates * ncols * sizeof(matcher_t::action_t) <= matcher_t::PAYLOAD
            && "flat DFA table overflow");
     dfa.ncols = narrow(ncols);
+    dfa.row_bytes = narrow(ncols * sizeof(uint64_t));
     for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
     dfa.columns[0] = narrow(dfa.nchars);
 
@@ -158,8 +165,16 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     dfa.nil_slot = narrow(nregs + 1);
     dfa.nslots = nregs + 2;
 
-    dfa.trans.assign(nstates * ncols, matcher_t::STOP);
-    dfa.actions.assign(1, matcher_t::action_t{0, matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
+    // A stop keeps the DFA in its state: its entry's row is its own.
+    dfa.trans.resize(nstates * ncols);
+    for (size_t i = 0; i < nstates; ++i) {
+        std::fill_n(dfa.trans.begin() + static_cast<ptrdiff_t>(i * ncols), ncols,
+                    matcher_t::STOP | (i * dfa.row_bytes));
+    }
+    for (size_t b = 0; b < 256; ++b) {
+        dfa.bases[b] = reinterpret_cast<const char *>(dfa.trans.data() + dfa.columns[b]);
+    }
+    dfa.actions.assign(1, matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
                                               matcher_t::NO_LOOP, 0});
     dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
     dfa.cmds.clear();
@@ -198,7 +213,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL || (is_final(i) && !is_final(t))) continue;
             if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
-            dfa.trans[i * ncols + k] = narrow(t * ncols);
+            dfa.trans[i * ncols + k] = t * dfa.row_bytes;
         }
     }
 
@@ -211,7 +226,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
     std::vector<bool> rerun(nstates, false);
     for (size_t i = 0; i < nstates; ++i) {
-        const uint32_t self = narrow(i * ncols);
+        const uint64_t self = i * dfa.row_bytes;
         const matcher_t::range_t c = state_cmds[i];
         bool again = stadfa && c.lo != c.hi;
         for (uint32_t j = c.lo; again && j < c.hi; ++j) {
@@ -220,7 +235,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         auto stays = [&](size_t b) {
             if (b == 0) return false;
             if (again) return dfa.states[i]->arcs[dfa.columns[b]] == i;
-            return dfa.trans[self + dfa.columns[b]] == self;
+            return dfa.trans[i * ncols + dfa.columns[b]] == self;
         };
         bool any = false;
         for (size_t b = 1; b < 256; ++b) any |= stays(b);
@@ -237,7 +252,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
-            uint32_t &entry = dfa.trans[i * ncols + k];
+            uint64_t &entry = dfa.trans[i * ncols + k];
             const bool plain = !(entry & matcher_t::ATTENTION);
             const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) continue;
@@ -246,15 +261,21 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
                 | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
-            matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
-                                     loop[t], narrow(i)};
+            const uint64_t next = t * dfa.row_bytes;
+            matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, loop[t], narrow(i)};
             if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
-                a.kind = flags == 0 ? matcher_t::SET1
-                    : flags == matcher_t::LEAVES_FINAL ? matcher_t::LEAVE1 : matcher_t::OTHER;
-                a.set = dfa.cmds[c.lo].lhs;
+                const uint32_t r = dfa.cmds[c.lo].lhs;
+                if (flags == 0 && r <= matcher_t::PAYLOAD) {
+                    entry = matcher_t::ATTENTION | matcher_t::SET1_BIT
+                        | (static_cast<uint64_t>(r) << 32) | next;
+                    continue;
+                }
+                if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
+                a.set = r;
                 a.cmds = {c.hi, c.hi};
             }
-            entry = matcher_t::ATTENTION | narrow(dfa.actions.size() * sizeof(matcher_t::action_t));
+            const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
+            entry = matcher_t::ATTENTION | (offset << 32) | next;
             dfa.actions.push_back(a);
         }
     }
@@ -289,29 +310,44 @@ const unsigned char *scan_and_rerun(
     return q;
 }
 
+// The entry of the step from the row at byte offset `row` on byte `b`.
+// `base[b]` (the table plus the byte's column, which does not depend on the
+// row) is summed apart, so that the row waits for a single load.
+inline uint64_t entry(const char *const *base, uint64_t row, unsigned char b)
+{
+    return *reinterpret_cast<const uint64_t *>(base[b] + row);
+}
+
+inline const matcher_t::action_t &action(uintptr_t actions, uint64_t x)
+{
+    return *reinterpret_cast<const matcher_t::action_t *>(
+        actions + ((x >> 32) & matcher_t::PAYLOAD));
+}
+
 // Runs the DFA over the first `len` bytes, which the match has already
 // taken without a stop, executing every command on the way: the registers
 // end as they were when the DFA first stood at `len`. Self-loops are taken
 // one plain step at a time, and nothing is remembered of final states.
 template<bool stadfa>
-void replay(const matcher_t &dfa, const unsigned char *str, regoff_t len, regoff_t *regs)
+void replay(const matcher_t &dfa, const char *const *base, const unsigned char *str,
+            regoff_t len, regoff_t *regs)
 {
-    const uint32_t *const trans = dfa.trans.data();
-    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
     run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
     uint32_t row = 0;
     for (regoff_t pos = 0; pos < len; ++pos) {
-        const uint32_t x = trans[row + dfa.columns[str[pos]]];
-        if (!(x & matcher_t::ATTENTION)) {
-            row = x;
+        const uint64_t x = entry(base, row, str[pos]);
+        row = static_cast<uint32_t>(x);
+        if (!(x & matcher_t::ATTENTION)) continue;
+        if (x & matcher_t::SET1_BIT) {
+            regs[(x >> 32) & matcher_t::PAYLOAD] = pos;
             continue;
         }
-        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
+        const matcher_t::action_t &a = action(actions, x);
         assert(a.kind != matcher_t::HALT && "replay stopped before the end of the match");
         regs[a.set] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
-        row = a.next;
     }
 }
 
@@ -323,11 +359,9 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
 {
     const matcher_t &dfa = *static_cast<const matcher_t *>(preg->dfa);
     regoff_t *const regs = preg->regs;
-    const uint32_t *const trans = dfa.trans.data();
-    const uint32_t *const columns = dfa.columns;
-    // Attention entries are byte offsets into the actions, with the top bit.
-    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
+    const char *const *const base = dfa.bases;
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
     // The initial commands run at 0; a staDFA's state 0 commands at -1, the
@@ -335,45 +369,43 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     regs[dfa.nil_slot] = -1;
     run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
     const unsigned char *p = str;
-    uint32_t row = 0;
+    uint64_t row = 0;
     uint32_t fin = dfa_t::NIL;  // the last final state left
     regoff_t len = 0;           // the length of the match that ends there
 
     for (;;) {
         // Plain steps, four bytes per round: nothing but the table. A byte
         // is read only after the one before it was taken by a plain step,
-        // so never past the terminating 0.
-        uint32_t x;
+        // so never past the terminating 0. A plain entry is the next row
+        // itself; every other entry holds it in its low half (a stop its
+        // own row).
+        uint64_t x;
         for (;;) {
-            x = trans[row + columns[p[0]]];
+            x = entry(base, row, p[0]);
             if (x & matcher_t::ATTENTION) break;
-            row = x;
-            x = trans[row + columns[p[1]]];
+            x = entry(base, x, p[1]);
             if (x & matcher_t::ATTENTION) { p += 1; break; }
-            row = x;
-            x = trans[row + columns[p[2]]];
+            x = entry(base, x, p[2]);
             if (x & matcher_t::ATTENTION) { p += 2; break; }
-            row = x;
-            x = trans[row + columns[p[3]]];
+            x = entry(base, x, p[3]);
             if (x & matcher_t::ATTENTION) { p += 3; break; }
             row = x;
             p += 4;
         }
+        row = static_cast<uint32_t>(x);
 
         // Commands run at the offset of the byte taken.
-        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
         const regoff_t pos = p - str;
-        if (a.kind == matcher_t::SET1) {
-            regs[a.set] = pos;
-            row = a.next;
+        if (x & matcher_t::SET1_BIT) {
+            regs[(x >> 32) & matcher_t::PAYLOAD] = pos;
             ++p;
             continue;
         }
+        const matcher_t::action_t &a = action(actions, x);
         if (a.kind == matcher_t::LEAVE1) {
             regs[a.set] = pos;
             fin = a.from;
             len = pos;
-            row = a.next;
             ++p;
             continue;
         }
@@ -388,7 +420,6 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
         }
         regs[a.set] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
-        row = a.next;
         ++p;
         // Only a staDFA has loops with commands.
         if (stadfa && (flags & matcher_t::RERUN)) {
@@ -401,14 +432,14 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     // The match ends where the DFA stopped if that state is final, and
     // otherwise falls back to the last final state left: the path to it is
     // replayed, which leaves the registers as they were there.
-    const uint32_t here = row / dfa.ncols;
+    const uint32_t here = static_cast<uint32_t>(row / dfa.row_bytes);
     if (dfa.finals[here].is_final) {
         fin = here;
         len = p - str;
     } else if (fin == dfa_t::NIL) {
         return REG_NOMATCH;
     } else {
-        replay<stadfa>(dfa, str, len, regs);
+        replay<stadfa>(dfa, base, str, len, regs);
     }
     run_commands(dfa, dfa.finals[fin].cmds, regs, len);
     write_submatches(dfa, nmatch, pmatch, len, regs);
