@@ -263,15 +263,20 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
                 | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
             const uint64_t next = t * dfa.row_bytes;
             matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, loop[t], narrow(i)};
-            if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
-                const uint32_t r = dfa.cmds[c.lo].lhs;
-                if (flags == 0 && r <= matcher_t::PAYLOAD) {
-                    entry = matcher_t::ATTENTION | matcher_t::SET1_BIT
-                        | (static_cast<uint64_t>(r) << 32) | next;
+            const bool single = c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot;
+            if (single || c.lo == c.hi) {
+                // Without a set, the store goes to the POS slot, which
+                // every command list writes before it reads.
+                const uint64_t r = single ? dfa.cmds[c.lo].lhs : dfa.pos_slot;
+                const uint64_t l = scans ? loop[t] / 256 + 1 : 0;
+                if ((flags & ~matcher_t::SCANS) == 0 && r <= matcher_t::FAST_MASK
+                    && l <= matcher_t::FAST_MASK) {
+                    entry = matcher_t::ATTENTION | matcher_t::FAST
+                        | l << matcher_t::FAST_LOOP_SHIFT | r << matcher_t::FAST_REG_SHIFT | next;
                     continue;
                 }
                 if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
-                a.set = r;
+                a.set = narrow(r);
                 a.cmds = {c.hi, c.hi};
             }
             const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
@@ -340,8 +345,8 @@ void replay(const matcher_t &dfa, const char *const *base, const unsigned char *
         const uint64_t x = entry(base, row, str[pos]);
         row = static_cast<uint32_t>(x);
         if (!(x & matcher_t::ATTENTION)) continue;
-        if (x & matcher_t::SET1_BIT) {
-            regs[(x >> 32) & matcher_t::PAYLOAD] = pos;
+        if (x & matcher_t::FAST) {
+            regs[(x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_MASK] = pos;
             continue;
         }
         const matcher_t::action_t &a = action(actions, x);
@@ -362,6 +367,7 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
     const char *const *const base = dfa.bases;
+    const uint8_t *const loops = dfa.loops.data();
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
     // The initial commands run at 0; a staDFA's state 0 commands at -1, the
@@ -396,9 +402,11 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
 
         // Commands run at the offset of the byte taken.
         const regoff_t pos = p - str;
-        if (x & matcher_t::SET1_BIT) {
-            regs[(x >> 32) & matcher_t::PAYLOAD] = pos;
+        if (x & matcher_t::FAST) {
+            regs[(x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_MASK] = pos;
             ++p;
+            const uint64_t l = (x >> matcher_t::FAST_LOOP_SHIFT) & matcher_t::FAST_MASK;
+            if (l != 0) p = scan(loops + (l - 1) * 256, p);
             continue;
         }
         const matcher_t::action_t &a = action(actions, x);

@@ -27,12 +27,12 @@ namespace libtarvo {
 //   offset of its target's row (state * ncols * 8) in its low half, so the
 //   next row is known as soon as the entry is loaded, whatever the step
 //   has to do besides. The high half says what that is: 0 for a plain
-//   step with nothing else to do; ATTENTION | SET1 | r for a step whose
-//   only work is to store the position in register r; ATTENTION | the byte
-//   offset of its action in `actions` for a step that stops, runs
-//   commands, leaves a final state for a state that is not final, or
-//   enters a state with a self-loop to scan. The action at offset 0 is the
-//   stop.
+//   step with nothing else to do; ATTENTION | FAST | l | r for a step whose
+//   only work is to store the position in register r (the POS slot if it
+//   has no set) and, if l is not 0, to scan the self-loop of loop table
+//   l - 1; ATTENTION | the byte offset of its action in `actions` for any
+//   other step that stops, runs commands or leaves a final state for a
+//   state that is not final. The action at offset 0 is the stop.
 // - Commands are arrays of cmd_t, sliced by [lo, hi) ranges. Every command
 //   is a copy between slots of the register array: a set copies from the
 //   POS slot, which holds the current position while commands run, and an
@@ -49,7 +49,8 @@ namespace libtarvo {
 //
 // So the inner loop is one class lookup, one table load and one sign test per
 // byte, and every other test waits for an entry that asks for it; the most
-// common action, one set and nothing else, is one store without a lookup.
+// common actions, one set or the entry into a self-loop or both, are one
+// store and a scan without a lookup.
 // The chain of dependent operations from byte to byte is the table load
 // alone: its address is the row offset plus a column base that does not
 // depend on the row. Entering a final state needs no action: the last final
@@ -66,10 +67,14 @@ namespace libtarvo {
 struct dfa_matcher_t : dfa_t {
     // Bits of an entry's high half.
     static constexpr uint64_t ATTENTION = 1ull << 63;
-    static constexpr uint64_t SET1_BIT = 1ull << 62;
+    static constexpr uint64_t FAST = 1ull << 62;
     static constexpr uint64_t STOP = ATTENTION;  // the entry of the stop
-    // Registers of SET1 entries and action offsets take the bits below.
+    // Action offsets take the 30 bits above the row, a FAST entry's register
+    // 15 bits and its loop table number plus one the next 15.
     static constexpr uint64_t PAYLOAD = (1ull << 30) - 1;
+    static constexpr unsigned FAST_REG_SHIFT = 32;
+    static constexpr unsigned FAST_LOOP_SHIFT = 47;
+    static constexpr uint64_t FAST_MASK = (1ull << 15) - 1;
 
     // regs[lhs] := regs[rhs]; rhs may be the POS or the NIL slot.
     struct cmd_t {
@@ -80,9 +85,9 @@ struct dfa_matcher_t : dfa_t {
         uint32_t lo;
         uint32_t hi;
     };
-    // HALT stops the match. LEAVE1 is a single set that leaves a final
-    // state. OTHER runs its commands and tests its flags. (A single set and
-    // nothing else needs no action: its entry holds the register.)
+    // HALT stops the match. LEAVE1 leaves a final state with at most a
+    // single set. OTHER runs its commands and tests its flags. (A single set
+    // or a scan or both need no action: a FAST entry holds them.)
     enum kind_t : uint32_t { HALT, LEAVE1, OTHER };
     // RERUN: after a scan through at least one byte, the commands run
     // again at the last byte scanned (a staDFA loop whose state commands
