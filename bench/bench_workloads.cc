@@ -57,6 +57,10 @@ void bench_compile(benchmark::State &state, const engine_t &e, size_t w)
     for (auto _ : state) {
         void *re = e.compile(workload(w).pattern.c_str(), e.flags);
         benchmark::DoNotOptimize(re);
+        if (!re) {
+            state.SkipWithError("the engine rejects the pattern");
+            break;
+        }
         e.release(re);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "tarvo/regex.h"
 
+#include <stdio.h>
+
 namespace tarvo_bench {
 namespace {
 
@@ -12,11 +14,20 @@ struct compiled_t {
     std::vector<regmatch_t> pmatch;
 };
 
+// A pattern that does not compile (past the DFA size budget, say) is a
+// rejected row with its message, not the end of the program: regcomp would
+// print the error and exit.
 void *tarvo_compile(const char *pattern, int flags)
 {
     compiled_t *c = new compiled_t;
-    regcomp(&c->re, pattern, flags);
-    c->pmatch.resize(c->re.re_nsub);
+    char err[256];
+    if (regcompmsg(&c->re, pattern, flags, err, sizeof err) != 0) {
+        fprintf(stderr, "libtarvo (cflags %#x): %s\n", static_cast<unsigned>(flags), err);
+        delete c;
+        return nullptr;
+    }
+    // Entry 0 and one per group: every group captured, as the peers do.
+    c->pmatch.resize(c->re.re_nsub + 1);
     return c;
 }
 

@@ -24,23 +24,29 @@
 // second pass over the bytes already read, so matching stays linear.
 //
 // The matcher does not walk dfa_t itself: regcomp flattens it once into the
-// tables of dfa_matcher_t (prepare_dfa_matcher), where a step with nothing
-// to do is a bare row offset, and every step that needs attention (commands,
-// a final state left, a stop, a self-loop to scan) is an entry with the
-// ATTENTION bit that locates its action. The end of the subject is a column
-// of its own, so the inner loop tests nothing but that bit.
+// tables of dfa_matcher_t (prepare_dfa_matcher), where every entry starts
+// with the offset of the next row, a step with nothing else to do is that
+// offset alone, a single set or the entry into a scanned self-loop carries
+// its register and loop table, and every other step that needs attention
+// (commands, a final state left, a stop) carries the ATTENTION bit and the
+// offset of its action. The end of the subject is a column of its own, so
+// the inner loop tests nothing but that bit, and the next row never waits
+// for the test. In a small DFA where runs of plain steps are common, pair
+// entries take two plain steps with one load.
 //
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
-// commands). Cost: one class lookup and one table load per plain byte, one
-// load and test per byte inside a scanned self-loop, an action and its
-// commands per other step, and the replay of a fallback; no allocation. The
-// tables take O(states * classes) 32-bit entries, less than the DFA's own
-// arcs.
+// commands). Cost: one class lookup and one table load per plain byte (two
+// lookups and one load per pair of plain bytes), one load and test per byte
+// inside a scanned self-loop, an action and its commands per other step,
+// and the replay of a fallback; no allocation. The tables take
+// O(states * classes) 64-bit entries, as many as the DFA's own arcs, and
+// pair entries only within a fixed size (PAIR_BYTES).
 
 #include "lib/dfa/regexec_dfa.h"
 
 #include <assert.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -75,6 +81,14 @@ regoff_t getoff_dfa_t::operator()(const std::vector<Tag> &tags, size_t t) const
 namespace {
 
 using matcher_t = dfa_matcher_t;
+
+// The fields of a FAST entry's high half do not overlap its flags.
+static_assert(((matcher_t::FAST_REG_MASK << matcher_t::FAST_REG_SHIFT)
+               & (matcher_t::FAST_LOOP_MASK << matcher_t::FAST_LOOP_SHIFT)) == 0
+              && ((matcher_t::FAST_LOOP_MASK << matcher_t::FAST_LOOP_SHIFT)
+                  & (matcher_t::PAIRS_NEXT | matcher_t::FAST | matcher_t::ATTENTION)) == 0
+              && matcher_t::FAST_REG_SHIFT >= 32,
+              "FAST entry fields overlap");
 
 uint32_t narrow(size_t x)
 {
@@ -145,11 +159,21 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
 {
     const size_t nstates = dfa.states.size();
     const size_t ncols = dfa.nchars + 1;
-    // Row offsets and action offsets share 31 bits; the DFA's size budget
-    // keeps tables far below that.
-    assert(nstates * ncols * sizeof(matcher_t::action_t) < matcher_t::ATTENTION
+    // A row is its ncols entries and, if the DFA is small enough for the
+    // rows to stay in the first-level cache with them, its pair entries:
+    // ncols * ncols 32-bit entries, rounded up to whole 64-bit words.
+    const size_t pair_words = (ncols * ncols + 1) / 2;
+    const bool pairs = nstates * (ncols + pair_words) * sizeof(uint64_t) <= matcher_t::PAIR_BYTES;
+    const size_t stride = ncols + (pairs ? pair_words : 0);
+    // Row offsets take the low half of an entry; registers and action
+    // offsets the PAYLOAD bits of the high half. The DFA's size budget keeps
+    // tables far below both.
+    assert(nstates * stride * sizeof(uint64_t) <= 0xFFFFFFFFu && "flat DFA table overflow");
+    assert(nstates * ncols * sizeof(matcher_t::action_t) <= matcher_t::PAYLOAD
            && "flat DFA table overflow");
     dfa.ncols = narrow(ncols);
+    dfa.row_bytes = narrow(stride * sizeof(uint64_t));
+    dfa.has_pairs = pairs;
     for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
     dfa.columns[0] = narrow(dfa.nchars);
 
@@ -158,8 +182,16 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     dfa.nil_slot = narrow(nregs + 1);
     dfa.nslots = nregs + 2;
 
-    dfa.trans.assign(nstates * ncols, matcher_t::STOP);
-    dfa.actions.assign(1, matcher_t::action_t{0, matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
+    // A stop keeps the DFA in its state: its entry's row is its own.
+    dfa.trans.assign(nstates * stride, 0);
+    for (size_t i = 0; i < nstates; ++i) {
+        std::fill_n(dfa.trans.begin() + static_cast<ptrdiff_t>(i * stride), ncols,
+                    matcher_t::STOP | (i * dfa.row_bytes));
+    }
+    for (size_t b = 0; b < 256; ++b) {
+        dfa.bases[b] = reinterpret_cast<const char *>(dfa.trans.data() + dfa.columns[b]);
+    }
+    dfa.actions.assign(1, matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
                                               matcher_t::NO_LOOP, 0});
     dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
     dfa.cmds.clear();
@@ -198,7 +230,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL || (is_final(i) && !is_final(t))) continue;
             if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
-            dfa.trans[i * ncols + k] = narrow(t * ncols);
+            dfa.trans[i * stride + k] = t * dfa.row_bytes;
         }
     }
 
@@ -211,7 +243,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
     std::vector<bool> rerun(nstates, false);
     for (size_t i = 0; i < nstates; ++i) {
-        const uint32_t self = narrow(i * ncols);
+        const uint64_t self = i * dfa.row_bytes;
         const matcher_t::range_t c = state_cmds[i];
         bool again = stadfa && c.lo != c.hi;
         for (uint32_t j = c.lo; again && j < c.hi; ++j) {
@@ -220,7 +252,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         auto stays = [&](size_t b) {
             if (b == 0) return false;
             if (again) return dfa.states[i]->arcs[dfa.columns[b]] == i;
-            return dfa.trans[self + dfa.columns[b]] == self;
+            return dfa.trans[i * stride + dfa.columns[b]] == self;
         };
         bool any = false;
         for (size_t b = 1; b < 256; ++b) any |= stays(b);
@@ -237,7 +269,7 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
-            uint32_t &entry = dfa.trans[i * ncols + k];
+            uint64_t &entry = dfa.trans[i * stride + k];
             const bool plain = !(entry & matcher_t::ATTENTION);
             const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) continue;
@@ -246,19 +278,103 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
                 | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
-            matcher_t::action_t a = {narrow(t * ncols), matcher_t::OTHER, dfa.pos_slot, c, flags,
-                                     loop[t], narrow(i)};
-            if (c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot) {
-                a.kind = flags == 0 ? matcher_t::SET1
-                    : flags == matcher_t::LEAVES_FINAL ? matcher_t::LEAVE1 : matcher_t::OTHER;
-                a.set = dfa.cmds[c.lo].lhs;
+            const uint64_t next = t * dfa.row_bytes;
+            matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, loop[t], narrow(i)};
+            const bool single = c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot;
+            if (single || c.lo == c.hi) {
+                // Without a set, the store goes to the POS slot, which
+                // every command list writes before it reads.
+                const uint64_t r = single ? dfa.cmds[c.lo].lhs : dfa.pos_slot;
+                const uint64_t l = scans ? loop[t] / 256 + 1 : 0;
+                if ((flags & ~matcher_t::SCANS) == 0 && r <= matcher_t::FAST_REG_MASK
+                    && l <= matcher_t::FAST_LOOP_MASK) {
+                    entry = matcher_t::ATTENTION | matcher_t::FAST
+                        | l << matcher_t::FAST_LOOP_SHIFT | r << matcher_t::FAST_REG_SHIFT | next;
+                    continue;
+                }
+                if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
+                a.set = narrow(r);
                 a.cmds = {c.hi, c.hi};
             }
-            entry = matcher_t::ATTENTION | narrow(dfa.actions.size() * sizeof(matcher_t::action_t));
+            const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
+            entry = matcher_t::ATTENTION | (offset << 32) | next;
             dfa.actions.push_back(a);
         }
     }
 
+    // Pair entries: two plain steps composed; the row after the first step
+    // with SECOND if only the second needs attention; NO_PAIR if the first
+    // does (every entry of the end column does).
+    for (size_t b = 0; b < 256; ++b) {
+        dfa.pair_firsts[b] = reinterpret_cast<const char *>(dfa.trans.data())
+            + ncols * sizeof(uint64_t) + dfa.columns[b] * ncols * sizeof(uint32_t);
+        dfa.pair_seconds[b] = narrow(dfa.columns[b] * sizeof(uint32_t));
+    }
+    if (!pairs) return;
+    for (size_t i = 0; i < nstates; ++i) {
+        uint32_t *pair = reinterpret_cast<uint32_t *>(dfa.trans.data() + i * stride + ncols);
+        for (size_t c1 = 0; c1 < ncols; ++c1) {
+            const uint64_t x = dfa.trans[i * stride + c1];
+            for (size_t c2 = 0; c2 < ncols; ++c2) {
+                uint32_t &y = pair[c1 * ncols + c2];
+                y = matcher_t::NO_PAIR;
+                if (x & matcher_t::ATTENTION) continue;
+                const uint64_t z = dfa.trans[x / sizeof(uint64_t) + c2];
+                y = (z & matcher_t::ATTENTION) ? matcher_t::SECOND | static_cast<uint32_t>(x)
+                    : static_cast<uint32_t>(z);
+            }
+        }
+    }
+
+    // Pairs pay only where at least two plain steps follow: from a state
+    // whose every step, other than a stop, is plain and leads to a state
+    // whose every step, other than a stop, is plain again. Elsewhere (say a
+    // run of digits that any '.' ends) a pair would fail as often as not,
+    // so the matcher steps byte by byte. Each step that needs attention
+    // says which way to go on from its target.
+    auto all_plain = [&](size_t i, size_t *targets) {
+        size_t n = 0;
+        for (size_t k = 0; k < dfa.nchars; ++k) {
+            const uint64_t x = dfa.trans[i * stride + k];
+            if ((x & matcher_t::ATTENTION) && dfa.states[i]->arcs[k] == dfa_t::NIL) continue;
+            if (x & matcher_t::ATTENTION) return false;
+            if (targets) targets[n++] = x / dfa.row_bytes;
+        }
+        if (targets) targets[n] = nstates;
+        return true;
+    };
+    std::vector<bool> plain(nstates), paired(nstates);
+    std::vector<size_t> targets(dfa.nchars + 1);
+    for (size_t i = 0; i < nstates; ++i) plain[i] = all_plain(i, nullptr);
+    for (size_t i = 0; i < nstates; ++i) {
+        if (!plain[i]) continue;
+        all_plain(i, targets.data());
+        bool ok = true;
+        for (size_t j = 0; targets[j] != nstates; ++j) ok &= plain[targets[j]];
+        paired[i] = ok;
+    }
+    dfa.start_paired = nstates > 0 && paired[0];
+    // Switching between the two ways costs a test at every step that needs
+    // attention, which pays only if runs of plain steps are common: so pairs
+    // are used if at least a quarter of the states start such runs.
+    // Otherwise the pair entries stay unused, and the matcher without them
+    // runs on the same rows.
+    const size_t npaired = static_cast<size_t>(std::count(paired.begin(), paired.end(), true));
+    dfa.has_pairs = npaired > 0 && 4 * npaired >= nstates;
+    for (size_t i = 0; i < nstates; ++i) {
+        for (size_t k = 0; k < dfa.nchars; ++k) {
+            uint64_t &x = dfa.trans[i * stride + k];
+            const size_t t = dfa.states[i]->arcs[k];
+            if (!(x & matcher_t::ATTENTION) || t == dfa_t::NIL || !paired[t]) continue;
+            if (x & matcher_t::FAST) {
+                x |= matcher_t::PAIRS_NEXT;
+                continue;
+            }
+            matcher_t::action_t &a = *reinterpret_cast<matcher_t::action_t *>(
+                reinterpret_cast<char *>(dfa.actions.data()) + ((x >> 32) & matcher_t::PAYLOAD));
+            a.flags |= matcher_t::PAIRS;
+        }
+    }
 }
 
 namespace {
@@ -289,45 +405,72 @@ const unsigned char *scan_and_rerun(
     return q;
 }
 
+// The entry of the step from the row at byte offset `row` on byte `b`.
+// `base[b]` (the table plus the byte's column, which does not depend on the
+// row) is summed apart, so that the row waits for a single load.
+inline uint64_t entry(const char *const *base, uint64_t row, unsigned char b)
+{
+    return *reinterpret_cast<const uint64_t *>(base[b] + row);
+}
+
+inline const matcher_t::action_t &action(uintptr_t actions, uint64_t x)
+{
+    return *reinterpret_cast<const matcher_t::action_t *>(
+        actions + ((x >> 32) & matcher_t::PAYLOAD));
+}
+
 // Runs the DFA over the first `len` bytes, which the match has already
 // taken without a stop, executing every command on the way: the registers
 // end as they were when the DFA first stood at `len`. Self-loops are taken
 // one plain step at a time, and nothing is remembered of final states.
 template<bool stadfa>
-void replay(const matcher_t &dfa, const unsigned char *str, regoff_t len, regoff_t *regs)
+void replay(const matcher_t &dfa, const char *const *base, const unsigned char *str,
+            regoff_t len, regoff_t *regs)
 {
-    const uint32_t *const trans = dfa.trans.data();
-    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
     run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
     uint32_t row = 0;
     for (regoff_t pos = 0; pos < len; ++pos) {
-        const uint32_t x = trans[row + dfa.columns[str[pos]]];
-        if (!(x & matcher_t::ATTENTION)) {
-            row = x;
+        const uint64_t x = entry(base, row, str[pos]);
+        row = static_cast<uint32_t>(x);
+        if (!(x & matcher_t::ATTENTION)) continue;
+        if (x & matcher_t::FAST) {
+            regs[(x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK] = pos;
             continue;
         }
-        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
+        const matcher_t::action_t &a = action(actions, x);
         assert(a.kind != matcher_t::HALT && "replay stopped before the end of the match");
         regs[a.set] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
-        row = a.next;
     }
 }
 
-} // namespace
+// The pair entry of the steps on p[0] and p[1] from the row at offset
+// `row`; p[1] is read only if p[0] is not the end. The column part is
+// summed first, apart from the row, so that the row waits for one load.
+inline uint32_t pair_entry(const matcher_t &dfa, uint64_t row, const unsigned char *p)
+{
+    const unsigned char b1 = p[0];
+    const unsigned char b2 = p[b1 != 0];
+    const char *q = dfa.pair_firsts[b1] + dfa.pair_seconds[b2];
+#if defined(__GNUC__)
+    asm("" : "+r"(q));  // keeps the compiler from adding the row first
+#endif
+    uint32_t y;
+    memcpy(&y, q + row, sizeof y);
+    return y;
+}
 
-template<bool stadfa>
-int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
-                regmatch_t pmatch[], int /* eflags */)
+template<bool stadfa, bool pairs>
+int run_dfa(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[])
 {
     const matcher_t &dfa = *static_cast<const matcher_t *>(preg->dfa);
     regoff_t *const regs = preg->regs;
-    const uint32_t *const trans = dfa.trans.data();
-    const uint32_t *const columns = dfa.columns;
-    // Attention entries are byte offsets into the actions, with the top bit.
-    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data()) - matcher_t::ATTENTION;
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
     const matcher_t::cmd_t *const cmds = dfa.cmds.data();
+    const char *const *const base = dfa.bases;
+    const uint8_t *const loops = dfa.loops.data();
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
 
     // The initial commands run at 0; a staDFA's state 0 commands at -1, the
@@ -335,45 +478,74 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     regs[dfa.nil_slot] = -1;
     run_commands(dfa, dfa.init_cmds, regs, stadfa ? -1 : 0);
     const unsigned char *p = str;
-    uint32_t row = 0;
+    uint64_t row = 0;
     uint32_t fin = dfa_t::NIL;  // the last final state left
     regoff_t len = 0;           // the length of the match that ends there
+    bool paired = dfa.start_paired;  // whether the next steps go by pairs
 
     for (;;) {
-        // Plain steps, four bytes per round: nothing but the table. A byte
-        // is read only after the one before it was taken by a plain step,
-        // so never past the terminating 0.
-        uint32_t x;
-        for (;;) {
-            x = trans[row + columns[p[0]]];
-            if (x & matcher_t::ATTENTION) break;
-            row = x;
-            x = trans[row + columns[p[1]]];
-            if (x & matcher_t::ATTENTION) { p += 1; break; }
-            row = x;
-            x = trans[row + columns[p[2]]];
-            if (x & matcher_t::ATTENTION) { p += 2; break; }
-            row = x;
-            x = trans[row + columns[p[3]]];
-            if (x & matcher_t::ATTENTION) { p += 3; break; }
-            row = x;
-            p += 4;
+        uint64_t x;
+        if (pairs && paired) {
+            // Plain steps, two bytes per entry. The byte after the end is
+            // never read: on the end the second byte read is the end again,
+            // and a pair on the end fails whatever follows it.
+            uint32_t y;
+            for (;;) {
+                y = pair_entry(dfa, row, p);
+                if (y & matcher_t::NO_PAIR) break;
+                row = y;
+                y = pair_entry(dfa, row, p + 2);
+                if (y & matcher_t::NO_PAIR) { p += 2; break; }
+                row = y;
+                p += 4;
+            }
+            // If only the second step needs attention, the first is taken
+            // here.
+            if (y != matcher_t::NO_PAIR) {
+                row = y & ~matcher_t::SECOND;
+                ++p;
+            }
+            x = entry(base, row, p[0]);
+            assert((x & matcher_t::ATTENTION) && "a failed pair of two plain steps");
+        } else {
+            // Plain steps, four bytes per round: nothing but the table. A
+            // byte is read only after the one before it was taken by a
+            // plain step, so never past the terminating 0. A plain entry is
+            // the next row itself.
+            for (;;) {
+                x = entry(base, row, p[0]);
+                if (x & matcher_t::ATTENTION) break;
+                x = entry(base, x, p[1]);
+                if (x & matcher_t::ATTENTION) { p += 1; break; }
+                x = entry(base, x, p[2]);
+                if (x & matcher_t::ATTENTION) { p += 2; break; }
+                x = entry(base, x, p[3]);
+                if (x & matcher_t::ATTENTION) { p += 3; break; }
+                row = x;
+                p += 4;
+            }
         }
+        // Every entry that needs attention holds the next row in its low
+        // half (a stop its own row).
+        row = static_cast<uint32_t>(x);
 
         // Commands run at the offset of the byte taken.
-        const matcher_t::action_t &a = *reinterpret_cast<const matcher_t::action_t *>(actions + x);
         const regoff_t pos = p - str;
-        if (a.kind == matcher_t::SET1) {
-            regs[a.set] = pos;
-            row = a.next;
+        if (x & matcher_t::FAST) {
+            regs[(x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK] = pos;
             ++p;
+            const uint64_t l = (x >> matcher_t::FAST_LOOP_SHIFT) & matcher_t::FAST_LOOP_MASK;
+            if (l != 0) p = scan(loops + (l - 1) * 256, p);
+            if (pairs) paired = (x & matcher_t::PAIRS_NEXT) != 0;
             continue;
         }
+        const matcher_t::action_t &a = action(actions, x);
+        const uint32_t flags = a.flags;
+        if (pairs) paired = (flags & matcher_t::PAIRS) != 0;
         if (a.kind == matcher_t::LEAVE1) {
             regs[a.set] = pos;
             fin = a.from;
             len = pos;
-            row = a.next;
             ++p;
             continue;
         }
@@ -381,14 +553,12 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
 
         // A final state that is left for one that is not final is the
         // match to fall back to.
-        const uint32_t flags = a.flags;
         if (flags & matcher_t::LEAVES_FINAL) {
             fin = a.from;
             len = pos;
         }
         regs[a.set] = pos;
         run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
-        row = a.next;
         ++p;
         // Only a staDFA has loops with commands.
         if (stadfa && (flags & matcher_t::RERUN)) {
@@ -401,18 +571,29 @@ int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
     // The match ends where the DFA stopped if that state is final, and
     // otherwise falls back to the last final state left: the path to it is
     // replayed, which leaves the registers as they were there.
-    const uint32_t here = row / dfa.ncols;
+    const uint32_t here = static_cast<uint32_t>(row / dfa.row_bytes);
     if (dfa.finals[here].is_final) {
         fin = here;
         len = p - str;
     } else if (fin == dfa_t::NIL) {
         return REG_NOMATCH;
     } else {
-        replay<stadfa>(dfa, str, len, regs);
+        replay<stadfa>(dfa, base, str, len, regs);
     }
     run_commands(dfa, dfa.finals[fin].cmds, regs, len);
     write_submatches(dfa, nmatch, pmatch, len, regs);
     return 0;
+}
+
+} // namespace
+
+template<bool stadfa>
+int regexec_dfa(const regex_t *preg, const char *string, size_t nmatch,
+                regmatch_t pmatch[], int /* eflags */)
+{
+    return static_cast<const matcher_t *>(preg->dfa)->has_pairs
+        ? run_dfa<stadfa, true>(preg, string, nmatch, pmatch)
+        : run_dfa<stadfa, false>(preg, string, nmatch, pmatch);
 }
 
 template int regexec_dfa<false>(const regex_t *, const char *, size_t, regmatch_t[], int);

@@ -22,13 +22,27 @@ namespace libtarvo {
 // - `columns` maps a byte to a column: the DFA's symbol class, except that
 //   byte 0 (the end of the subject) has a column of its own, after the
 //   classes, whose every entry stops the match.
-// - `trans` has one row of `ncols` entries per state: one per column, then
-//   the state's own number, which no byte reaches. An entry without the
-//   ATTENTION bit is the row offset (state * ncols) of the target: a plain
-//   step with nothing else to do. An entry with the bit holds the byte
-//   offset of its action in `actions`: a step that stops, runs commands,
-//   leaves a final state for a state that is not final, or enters a state
-//   with a self-loop to scan. The action at offset 0 is the stop.
+// - `trans` has one row of `row_bytes` bytes per state: an entry of 64 bits
+//   per column, then one that no byte reaches, then (if the DFA has pair
+//   entries) ncols * ncols 32-bit pair entries. Every entry keeps the byte
+//   offset of its target's row (state * row_bytes) in its low half, so the
+//   next row is known as soon as the entry is loaded, whatever the step
+//   has to do besides. The high half says what that is: 0 for a plain
+//   step with nothing else to do; ATTENTION | FAST | l | r for a step whose
+//   only work is to store the position in register r (the POS slot if it
+//   has no set) and, if l is not 0, to scan the self-loop of loop table
+//   l - 1; ATTENTION | the byte offset of its action in `actions` for any
+//   other step that stops, runs commands or leaves a final state for a
+//   state that is not final. The action at offset 0 is the stop.
+// - A pair entry for columns c1, c2 takes two steps at once (a DFA of
+//   stride two, as in Brodie, Taylor and Cytron, "A scalable architecture
+//   for high-throughput regular-expression pattern matching", 2006; here
+//   only where both steps are plain): the row offset after both; or, if only
+//   the second step needs attention, SECOND and the row after the first; or
+//   NO_PAIR if the first does. A small DFA whose rows fit in the first-level
+//   cache with their pairs gets them if runs of plain steps are common (see
+//   prepare_dfa_matcher); then the steps that need attention also say
+//   whether the steps after them go by pairs or byte by byte.
 // - Commands are arrays of cmd_t, sliced by [lo, hi) ranges. Every command
 //   is a copy between slots of the register array: a set copies from the
 //   POS slot, which holds the current position while commands run, and an
@@ -43,11 +57,14 @@ namespace libtarvo {
 //   that every step that stays in place is either scanned or runs the
 //   commands.
 //
-// So the inner loop is one class lookup, one table load and one bit test per
-// byte, and every other test waits for an entry that asks for it; the most
-// common action, one set and nothing else, is one store. Entering a final
-// state needs no action: the last final state passed matters only once the
-// DFA has left it for a state that is not final, and that step is an action.
+// So the inner loop is one class lookup, one table load and one sign test per
+// byte (or per two bytes), and every other test waits for an entry that asks
+// for it; the most common actions, one set or the entry into a self-loop or
+// both, are one store and a scan without a lookup. The chain of dependent
+// operations from step to step is the table load alone: its address is the
+// row offset plus a column base that does not depend on the row. Entering a final state needs no action: the last final
+// state passed matters only once the DFA has left it for a state that is not
+// final, and that step is an action.
 // Invariant: every transition with commands (or, for a staDFA, into a state
 // with commands), every transition from a final state to a state that is not
 // final, every NIL transition, every entry of the end column and every
@@ -57,8 +74,30 @@ namespace libtarvo {
 // The register array (`nslots` entries, allocated by regcomp) holds the
 // registers 0 to maxtagver, then the POS and NIL slots.
 struct dfa_matcher_t : dfa_t {
-    static constexpr uint32_t ATTENTION = 0x80000000u;
-    static constexpr uint32_t STOP = ATTENTION;  // the entry of the stop
+    // Bits of an entry's high half.
+    static constexpr uint64_t ATTENTION = 1ull << 63;
+    static constexpr uint64_t FAST = 1ull << 62;
+    // With pair entries: after this FAST step, take pairs (see PAIRS).
+    static constexpr uint64_t PAIRS_NEXT = 1ull << 61;
+    static constexpr uint64_t STOP = ATTENTION;  // the entry of the stop
+    // Action offsets take the 30 bits above the row; a FAST entry's register
+    // the 15 bits above the row and its loop table number plus one the next
+    // 14, below PAIRS_NEXT.
+    static constexpr uint64_t PAYLOAD = (1ull << 30) - 1;
+    static constexpr unsigned FAST_REG_SHIFT = 32;
+    static constexpr uint64_t FAST_REG_MASK = (1ull << 15) - 1;
+    static constexpr unsigned FAST_LOOP_SHIFT = 47;
+    static constexpr uint64_t FAST_LOOP_MASK = (1ull << 14) - 1;
+    // Pair entries that are not two plain steps: NO_PAIR if the first step
+    // needs attention; SECOND and the row after the first if only the
+    // second does. NO_PAIR's bit is in both.
+    static constexpr uint32_t NO_PAIR = 0x80000000u;
+    static constexpr uint32_t SECOND = 0xC0000000u;
+    // The most that the rows may take with their pair entries. Most pair
+    // entries are never read (pairs that no subject of the language
+    // contains), so the part a match touches stays in a 32 KB first-level
+    // data cache; larger tables would evict the single entries they save.
+    static constexpr size_t PAIR_BYTES = 48 * 1024;
 
     // regs[lhs] := regs[rhs]; rhs may be the POS or the NIL slot.
     struct cmd_t {
@@ -69,17 +108,17 @@ struct dfa_matcher_t : dfa_t {
         uint32_t lo;
         uint32_t hi;
     };
-    // HALT stops the match. SET1 is a single set and nothing else, LEAVE1
-    // a single set that leaves a final state. OTHER runs its commands and
-    // tests its flags.
-    enum kind_t : uint32_t { HALT, SET1, LEAVE1, OTHER };
+    // HALT stops the match. LEAVE1 leaves a final state with at most a
+    // single set. OTHER runs its commands and tests its flags. (A single set
+    // or a scan or both need no action: a FAST entry holds them.)
+    enum kind_t : uint32_t { HALT, LEAVE1, OTHER };
     // RERUN: after a scan through at least one byte, the commands run
     // again at the last byte scanned (a staDFA loop whose state commands
     // are idempotent).
-    enum : uint32_t { LEAVES_FINAL = 1, SCANS = 2, RERUN = 4 };
+    // PAIRS: with pair entries, the steps after this one go by pairs.
+    enum : uint32_t { LEAVES_FINAL = 1, SCANS = 2, RERUN = 4, PAIRS = 8 };
     static constexpr uint32_t NO_LOOP = 0xFFFFFFFFu;
     struct action_t {
-        uint32_t next;    // row offset of the target
         uint32_t kind;    // kind_t
         uint32_t set;     // the register of a single set, else the POS slot:
                           // storing the position there readies the commands
@@ -109,8 +148,20 @@ struct dfa_matcher_t : dfa_t {
     };
 
     uint32_t columns[256];
+    // Per byte: the address of its column in row 0 of `trans`, the base to
+    // which a row offset is added. Points into `trans`, so the tables are
+    // built in place and never copied.
+    const char *bases[256];
+    // With pair entries, the entry of the steps on bytes b1 b2 from the row
+    // at offset r is the 32-bit word at pair_firsts[b1] + pair_seconds[b2]
+    // + r.
+    const char *pair_firsts[256];
+    uint32_t pair_seconds[256];
+    bool has_pairs;
+    bool start_paired;     // with pair entries: the first steps go by pairs
     uint32_t ncols;
-    std::vector<uint32_t> trans;
+    uint32_t row_bytes;    // ncols * 8: the size of a row
+    std::vector<uint64_t> trans;
     std::vector<action_t> actions;
     std::vector<final_t> finals;
     std::vector<cmd_t> cmds;
@@ -122,7 +173,7 @@ struct dfa_matcher_t : dfa_t {
     size_t nslots;         // size of the register array
 
     dfa_matcher_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
-        : dfa_t(nfa, default_rule, eof_rule), columns(), ncols(0), init_cmds{0, 0},
+        : dfa_t(nfa, default_rule, eof_rule), columns(), bases(), pair_firsts(), pair_seconds(), has_pairs(false), start_paired(false), ncols(0), row_bytes(0), init_cmds{0, 0},
           pos_slot(0), nil_slot(0), nslots(0) {}
 };
 

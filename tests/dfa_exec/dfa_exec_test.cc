@@ -188,6 +188,19 @@ const char *const EDGE_ROWS[][2] = {
     {"(x([a-z])*y)*", "xyyyy"}, {"(x([a-z])*y)*", "xyyyyxy"}, {"(x([a-z])*y)*", "xyyyyxa"},
     // Groups last set in an older iteration than the newest one.
     {"((a)|(b)c)*", "bcaa"}, {"((a)|(b)c)*d", "aabcd"},
+    // Runs of plain steps, which the matcher may take two bytes at a time:
+    // the subject ends on the first or the second byte of a pair, a byte
+    // without a transition is the first or the second of a pair, a step
+    // that needs attention is the second of a pair, and a match falls back
+    // from the middle of a run.
+    {"(abcdefgh)*", "abcdefgh"}, {"(abcdefgh)*", "abcdefghabc"}, {"(abcdefgh)*", "abcdefghabcd"},
+    {"(abcdefgh)*", "abcdefghabcdx"}, {"(abcdefgh)*", "abcdefghabcxe"},
+    {"([0-9]{4})-([0-9]{2})", "2023-12"}, {"([0-9]{4})-([0-9]{2})", "2023-1"},
+    {"([0-9]{4})-([0-9]{2})", "2023-123"}, {"([0-9]{4})-([0-9]{2})", "202"},
+    {"(ab)(cdef)(g)", "abcdefg"}, {"(ab)(cdef)(g)", "abcdefgx"}, {"(ab)(cdef)(g)", "abcdex"},
+    {"x(abcdef|abcdxy)", "xabcdxy"}, {"x(abcdef|abcdxy)", "xabcdef"}, {"x(abcdef|abcdxy)", "xabcdx"},
+    {"((abcd)|(abce))*", "abcdabceabc"}, {"((abcd)|(abce))*", "abceabcdabce"},
+    {"(a|b)(cdefgh)(ij)*", "bcdefghijiji"}, {"(a|b)(cdefgh)(ij)*", "acdefghij"},
 };
 
 TEST(DfaExec, EdgeRowsAgreeWithTheReference)
