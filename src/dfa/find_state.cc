@@ -523,14 +523,21 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     }
 
     // Copies for the remaining registers that differ (fixed tags are
-    // computed from their base and keep no register).
-    // In increasing order of the stored version, which fixes the order of
-    // the copies.
-    std::sort(mapped, mapped + b.nmapped);
-    tcmd_t *copies = nullptr, *last = nullptr;
+    // computed from their base and keep no register), made in increasing
+    // order of the stored version, which fixes the order of the copies.
+    // Only the versions that need a copy are sorted: usually a few of the
+    // items x tags pairs bound above. They are moved to the front of
+    // `mapped`, which the next attempt still reads whole to clear x2y.
+    size_t ncopies = 0;
     for (size_t i = 0; i < b.nmapped; ++i) {
         const tagver_t v = mapped[i], u = x2y[v];
         if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
+        std::swap(mapped[ncopies++], mapped[i]);
+    }
+    std::sort(mapped, mapped + ncopies);
+    tcmd_t *copies = nullptr, *last = nullptr;
+    for (size_t i = 0; i < ncopies; ++i) {
+        const tagver_t v = mapped[i], u = x2y[v];
         copies = pool.make_copy(copies, std::abs(v), std::abs(u));
         if (!last) last = copies;
     }

@@ -184,14 +184,11 @@ uint32_t tcpool_t::insert(const tcmd_t *cmd)
 }
 
 tagver_table_t::tagver_table_t(size_t ntags)
-    : lookup(), ntags(ntags), buffer(new tagver_t[ntags]) {}
+    : lookup(), alc(), ntags(ntags), buffer(new tagver_t[ntags]) {}
 
 tagver_table_t::~tagver_table_t()
 {
     delete[] buffer;
-    for (uint32_t i = 0; i < lookup.size(); ++i) {
-        delete[] lookup[i];
-    }
 }
 
 namespace {
@@ -215,7 +212,7 @@ uint32_t tagver_table_t::insert(const tagver_t *ver)
     const uint32_t id = lookup.find_with(h, ver, eq);
     if (id != lookup_t<const tagver_t *>::NIL) return id;
 
-    tagver_t *copy = new tagver_t[ntags];
+    tagver_t *copy = alc.alloct<tagver_t>(ntags);
     if (size > 0) memcpy(copy, ver, size);
     return lookup.push(h, copy);
 }

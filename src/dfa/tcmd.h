@@ -93,11 +93,13 @@ public:
 
 // Hash-consing table of version vectors (one version per tag).
 //
-// Vectors are private heap copies, never modified after insertion, so two
+// Vectors are private copies, never modified after insertion, so two
 // closure items have the same tag-to-version assignment exactly when their
-// identifiers are equal.
+// identifiers are equal. They are carved from the table's own slabs and
+// released with it, not one by one.
 class tagver_table_t {
     lookup_t<const tagver_t *> lookup;
+    slab_allocator_t<1048576, 4> alc;
 
 public:
     const size_t ntags;

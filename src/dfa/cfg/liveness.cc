@@ -8,24 +8,27 @@
 // through the successor's list.  Final blocks are the sinks: their rows hold
 // the final registers of their rule's variable tags.
 //
-// Blocks are first visited in post-order of a depth-first walk from the
-// root, so that successors are mostly done before their predecessors; after
-// that a block is visited again only when the live-in set of a successor
-// grows (a worklist).  Rows only grow, so the iteration ends.
+// Blocks that share a successor array (every transition into one DFA state
+// continues in that state) share their live-out row, so the fixpoint runs
+// over these groups, not over blocks: a DFA with many transitions per state
+// does the work of its states.  It propagates differences: when the live-in
+// set of a block grows, only the new versions go to the groups that precede
+// it, and a group whose row grows redoes the live-in sets of its members.
 //
 // Rows are sparse sorted sets, and each block keeps its live-in set (its
 // live-out set passed back through its list), redone only when its live-out
 // set grows.
 //
-// Cost: O(updates * (degree + live) * log live) with `live` the number of
-// versions live at a block, and memory O(blocks * live): never versions x
-// blocks, since both grow with the DFA.
+// Cost: O(updates * (predecessors + live) * log live) with `live` the
+// number of versions live at a block, and memory O(blocks * live): never
+// versions x blocks, since both grow with the DFA.
 
 #include "src/dfa/cfg/cfg.h"
 
 #include <string.h>
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -106,102 +109,112 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         marks.clear();
     }
 
-    // Live-in sets, kept equal to the live-out set passed through the list.
-    cfg_rows_t in(nbb);
-    auto update_in = [&](uint32_t b) {
-        marks.set_all(live[b]);
-        marks.through(*cfg.bblocks[b].cmd, scratch);
-        marks.gather(in[b]);
-        marks.clear();
-    };
-    for (uint32_t b = 0; b < nbb; ++b) update_in(b);
-
-    // Post-order of the blocks below nbb_arc, by an explicit depth-first
-    // walk from the root; each block is pushed once, so the stack holds at
-    // most nbb_arc entries.
-    std::vector<uint32_t> order;
-    order.reserve(cfg.nbb_arc);
-    std::vector<bool> seen(cfg.nbb_arc, false);
-    struct frame_t { uint32_t bb; const uint32_t *succ; };
-    std::vector<frame_t> stack;
-    stack.reserve(cfg.nbb_arc);
-    seen[0] = true;
-    stack.push_back({0, cfg.bblocks[0].succ_begin});
-    while (!stack.empty()) {
-        frame_t &f = stack.back();
-        const cfg_bb_t &b = cfg.bblocks[f.bb];
-        if (f.succ == b.succ_end) {
-            order.push_back(f.bb);
-            stack.pop_back();
-            continue;
-        }
-        const uint32_t s = *f.succ++;
-        if (s < cfg.nbb_arc && !seen[s]) {
-            seen[s] = true;
-            stack.push_back({s, cfg.bblocks[s].succ_begin});
+    // Blocks below nbb_arc with the same successor array (the root and the
+    // transitions into one state) have the same live-out row: they form one
+    // group, and the fixpoint runs over groups; `leader` holds a block of
+    // each group, whose successor list is the group's.
+    std::vector<uint32_t> group(cfg.nbb_arc);
+    std::vector<const cfg_bb_t *> leader;
+    {
+        std::unordered_map<const uint32_t *, uint32_t> ids;
+        for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+            const auto r = ids.insert(std::make_pair(cfg.bblocks[b].succ_begin,
+                static_cast<uint32_t>(leader.size())));
+            if (r.second) leader.push_back(&cfg.bblocks[b]);
+            group[b] = r.first->second;
         }
     }
+    const uint32_t ngroups = static_cast<uint32_t>(leader.size());
 
-    // Fixpoint by a worklist, seeded with every block in post-order: a block
-    // is queued again only when the live-in set of one of its successors
-    // grows, so a pass costs what changed, not the whole graph. The least
-    // fixpoint is unique, so the rows are those of a round-robin iteration.
-    // Predecessors in one array by a counting sort: those of block c are
-    // preds[pfirst[c] .. pfirst[c + 1]).
-    std::vector<uint32_t> pfirst(cfg.nbb_arc + 2, 0), preds;
-    for (uint32_t b : order) {
-        const cfg_bb_t &bb = cfg.bblocks[b];
-        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-            if (*s < cfg.nbb_arc) ++pfirst[*s + 2];
+    // Members of each group, and the groups that have each block as a
+    // successor (its predecessors), both by counting sort:
+    // members[mfirst[g] .. mfirst[g + 1]) and gpreds[pfirst[c] .. pfirst[c + 1]).
+    std::vector<uint32_t> mfirst(ngroups + 2, 0), members(cfg.nbb_arc);
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) ++mfirst[group[b] + 2];
+    for (size_t g = 2; g < mfirst.size(); ++g) mfirst[g] += mfirst[g - 1];
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) members[mfirst[group[b] + 1]++] = b;
+
+    std::vector<uint32_t> pfirst(nbb + 2, 0), gpreds;
+    for (uint32_t g = 0; g < ngroups; ++g) {
+        for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
+            ++pfirst[*s + 2];
         }
     }
     for (size_t c = 2; c < pfirst.size(); ++c) pfirst[c] += pfirst[c - 1];
-    preds.resize(pfirst.back());
-    for (uint32_t b : order) {
-        const cfg_bb_t &bb = cfg.bblocks[b];
-        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-            if (*s < cfg.nbb_arc) preds[pfirst[*s + 1]++] = b;
+    gpreds.resize(pfirst.back());
+    for (uint32_t g = 0; g < ngroups; ++g) {
+        for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
+            gpreds[pfirst[*s + 1]++] = g;
         }
     }
-    // Each block is queued at most once at a time, so the ring of nbb_arc
-    // slots never overflows.
-    std::vector<uint32_t> queue(order.begin(), order.end());
-    queue.resize(std::max<size_t>(cfg.nbb_arc, 1));
-    std::vector<bool> queued(cfg.nbb_arc, false);
-    for (uint32_t b : order) queued[b] = true;
-    size_t head = 0, count = order.size();
-    std::vector<int32_t> row, merged;
+
+    // Live-in sets (the live-out set passed back through the list), and per
+    // block the part of it not yet passed on to the predecessors.
+    cfg_rows_t in(nbb), pending(nbb);
+    cfg_rows_t glive(ngroups);
+    auto live_in = [&](const std::vector<int32_t> &out, uint32_t b, std::vector<int32_t> &row) {
+        marks.set_all(out);
+        marks.through(*cfg.bblocks[b].cmd, scratch);
+        marks.gather(row);
+        marks.clear();
+    };
+
+    // Fixpoint by propagation of differences: only final rows are non-empty
+    // at first (the live-in set of an empty row is empty: a dead result makes
+    // nothing live). When the live-in set of block c grows, the new versions
+    // are added to the row of every group that has c as a successor; when a
+    // group's row grows, the live-in sets of its members are redone. Rows
+    // only grow, so this ends, at the least fixpoint: the rows of a
+    // round-robin iteration. Each block is queued at most once at a time, so
+    // the ring of nbb slots never overflows.
+    std::vector<uint32_t> queue(std::max<uint32_t>(nbb, 1));
+    std::vector<bool> queued(nbb, false);
+    size_t head = 0, count = 0;
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
+        live_in(live[f], f, in[f]);
+        if (in[f].empty()) continue;
+        pending[f] = in[f];
+        queued[f] = true;
+        queue[(head + count++) % queue.size()] = f;
+    }
+    std::vector<int32_t> delta, row, merged, diff;
     while (count > 0) {
-        const uint32_t b = queue[head];
+        const uint32_t c = queue[head];
         head = (head + 1) % queue.size();
         --count;
-        queued[b] = false;
+        queued[c] = false;
+        delta.swap(pending[c]);
+        pending[c].clear();
 
-        // The rows are sorted sets: their union is a merge.
-        const cfg_bb_t &bb = cfg.bblocks[b];
-        row = live[b];
-        for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
-            const std::vector<int32_t> &x = in[*s];
-            if (std::includes(row.begin(), row.end(), x.begin(), x.end())) continue;
+        for (uint32_t i = pfirst[c]; i < pfirst[c + 1]; ++i) {
+            const uint32_t g = gpreds[i];
+            std::vector<int32_t> &gl = glive[g];
+            if (std::includes(gl.begin(), gl.end(), delta.begin(), delta.end())) continue;
             merged.clear();
-            std::set_union(row.begin(), row.end(), x.begin(), x.end(),
+            std::set_union(gl.begin(), gl.end(), delta.begin(), delta.end(),
                 std::back_inserter(merged));
-            row.swap(merged);
-        }
-        if (row.size() == live[b].size()) continue;
-        live[b].swap(row);
-        const size_t nin = in[b].size();
-        update_in(b);
-        // Sets only grow, so an unchanged size is an unchanged set.
-        if (in[b].size() == nin) continue;
-        for (uint32_t i = pfirst[b]; i < pfirst[b + 1]; ++i) {
-            const uint32_t p = preds[i];
-            if (queued[p]) continue;
-            queued[p] = true;
-            queue[(head + count) % queue.size()] = p;
-            ++count;
+            gl.swap(merged);
+
+            for (uint32_t j = mfirst[g]; j < mfirst[g + 1]; ++j) {
+                const uint32_t b = members[j];
+                live_in(gl, b, row);
+                // Live-in sets only grow: an unchanged size is an unchanged set.
+                if (row.size() == in[b].size()) continue;
+                diff.clear();
+                std::set_difference(row.begin(), row.end(), in[b].begin(), in[b].end(),
+                    std::back_inserter(diff));
+                in[b].swap(row);
+                merged.clear();
+                std::set_union(pending[b].begin(), pending[b].end(), diff.begin(), diff.end(),
+                    std::back_inserter(merged));
+                pending[b].swap(merged);
+                if (queued[b]) continue;
+                queued[b] = true;
+                queue[(head + count++) % queue.size()] = b;
+            }
         }
     }
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live[b] = glive[group[b]];
 
     // Fallback commands run when the matcher falls back to the rule of their
     // state, and the lists after them may read what they wrote or read.
