@@ -11,9 +11,11 @@
 // Blocks that share a successor array (every transition into one DFA state
 // continues in that state) share their live-out row, so the fixpoint runs
 // over these groups, not over blocks: a DFA with many transitions per state
-// does the work of its states.  It propagates differences: when the live-in
-// set of a block grows, only the new versions go to the groups that precede
-// it, and a group whose row grows redoes the live-in sets of its members.
+// does the work of its states.  Groups are first visited in post-order of a
+// depth-first walk from the root, so that successors are mostly done before
+// their predecessors; after that a group is visited again only when the
+// live-in set of a successor grows (a worklist).  Rows only grow, so the
+// iteration ends.
 //
 // Rows are sparse sorted sets, and each block keeps its live-in set (its
 // live-out set passed back through its list), redone only when its live-out
@@ -47,6 +49,23 @@ void cfg_marks_t::clear()
 void cfg_marks_t::gather(std::vector<int32_t> &row)
 {
     row.clear();
+    if (touched.empty()) return;
+
+    // When the entries set lie close together, a scan of their range of
+    // marks gives them in order without sorting; otherwise sort the list.
+    int32_t lo = touched[0], hi = touched[0];
+    for (int32_t v : touched) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    const size_t span = static_cast<size_t>(hi - lo) + 1;
+    if (span <= 4 * touched.size()) {
+        for (int32_t v = lo; v <= hi; ++v) {
+            if (mark[static_cast<size_t>(v)]) row.push_back(v);
+        }
+        return;
+    }
+
     row.reserve(touched.size());
     for (int32_t v : touched) {
         if (mark[static_cast<size_t>(v)]) row.push_back(v);
@@ -68,6 +87,15 @@ void cfg_marks_t::through(const tcmd_t *cmd, std::vector<const tcmd_t *> &cmds)
 }
 
 namespace {
+
+// dst := src for rows that only grow: the capacity at least doubles when it
+// must grow, so a row that grows by a few versions at a time is not
+// reallocated at every step, and scratch rows keep their own buffers.
+void assign_row(std::vector<int32_t> &dst, const std::vector<int32_t> &src)
+{
+    if (dst.capacity() < src.size()) dst.reserve(std::max(2 * dst.capacity(), src.size()));
+    dst.assign(src.begin(), src.end());
+}
 
 // The final register of every variable tag of the rule.
 void set_final_versions(const dfa_t &dfa, const Rule &rule, cfg_marks_t &row)
@@ -148,69 +176,88 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         }
     }
 
-    // Live-in sets (the live-out set passed back through the list), and per
-    // block the part of it not yet passed on to the predecessors.
-    cfg_rows_t in(nbb), pending(nbb);
+    // Live-in sets: the live-out set passed back through the list.
+    cfg_rows_t in(nbb);
     cfg_rows_t glive(ngroups);
-    auto live_in = [&](const std::vector<int32_t> &out, uint32_t b, std::vector<int32_t> &row) {
+    std::vector<int32_t> row, merged;
+    auto update_in = [&](const std::vector<int32_t> &out, uint32_t b) {
         marks.set_all(out);
         marks.through(*cfg.bblocks[b].cmd, scratch);
         marks.gather(row);
         marks.clear();
+        assign_row(in[b], row);
     };
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) update_in(live[f], f);
 
-    // Fixpoint by propagation of differences: only final rows are non-empty
-    // at first (the live-in set of an empty row is empty: a dead result makes
-    // nothing live). When the live-in set of block c grows, the new versions
-    // are added to the row of every group that has c as a successor; when a
-    // group's row grows, the live-in sets of its members are redone. Rows
-    // only grow, so this ends, at the least fixpoint: the rows of a
-    // round-robin iteration. Each block is queued at most once at a time, so
-    // the ring of nbb slots never overflows.
-    std::vector<uint32_t> queue(std::max<uint32_t>(nbb, 1));
-    std::vector<bool> queued(nbb, false);
-    size_t head = 0, count = 0;
-    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
-        live_in(live[f], f, in[f]);
-        if (in[f].empty()) continue;
-        pending[f] = in[f];
-        queued[f] = true;
-        queue[(head + count++) % queue.size()] = f;
+    // Post-order of the groups by an explicit depth-first walk from the
+    // root's group along successor lists, so that successors are mostly done
+    // before their predecessors; each group is pushed once, so the stack
+    // holds at most ngroups entries.
+    std::vector<uint32_t> order;
+    order.reserve(ngroups);
+    {
+        std::vector<bool> seen(ngroups, false);
+        struct frame_t { uint32_t g; const uint32_t *succ; };
+        std::vector<frame_t> stack;
+        stack.reserve(ngroups);
+        seen[group[0]] = true;
+        stack.push_back({group[0], leader[group[0]]->succ_begin});
+        while (!stack.empty()) {
+            frame_t &f = stack.back();
+            if (f.succ == leader[f.g]->succ_end) {
+                order.push_back(f.g);
+                stack.pop_back();
+                continue;
+            }
+            const uint32_t c = *f.succ++;
+            if (c >= cfg.nbb_arc || seen[group[c]]) continue;
+            seen[group[c]] = true;
+            stack.push_back({group[c], leader[group[c]]->succ_begin});
+        }
     }
-    std::vector<int32_t> delta, row, merged, diff;
+
+    // Fixpoint by a worklist of groups, seeded with every group in
+    // post-order: a group is queued again only when the live-in set of one
+    // of its successors grows, so a pass costs what changed, not the whole
+    // graph. The least fixpoint is unique, so the rows are those of a
+    // round-robin iteration. Each group is queued at most once at a time,
+    // so the ring of ngroups slots never overflows.
+    std::vector<uint32_t> queue(order.begin(), order.end());
+    queue.resize(std::max<size_t>(ngroups, 1));
+    std::vector<bool> queued(ngroups, false);
+    for (uint32_t g : order) queued[g] = true;
+    size_t head = 0, count = order.size();
     while (count > 0) {
-        const uint32_t c = queue[head];
+        const uint32_t g = queue[head];
         head = (head + 1) % queue.size();
         --count;
-        queued[c] = false;
-        delta.swap(pending[c]);
-        pending[c].clear();
+        queued[g] = false;
 
-        for (uint32_t i = pfirst[c]; i < pfirst[c + 1]; ++i) {
-            const uint32_t g = gpreds[i];
-            std::vector<int32_t> &gl = glive[g];
-            if (std::includes(gl.begin(), gl.end(), delta.begin(), delta.end())) continue;
+        // The rows are sorted sets: their union is a merge.
+        row = glive[g];
+        for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
+            const std::vector<int32_t> &x = in[*s];
+            if (std::includes(row.begin(), row.end(), x.begin(), x.end())) continue;
             merged.clear();
-            std::set_union(gl.begin(), gl.end(), delta.begin(), delta.end(),
+            std::set_union(row.begin(), row.end(), x.begin(), x.end(),
                 std::back_inserter(merged));
-            gl.swap(merged);
+            row.swap(merged);
+        }
+        if (row.size() == glive[g].size()) continue;
+        assign_row(glive[g], row);
 
-            for (uint32_t j = mfirst[g]; j < mfirst[g + 1]; ++j) {
-                const uint32_t b = members[j];
-                live_in(gl, b, row);
-                // Live-in sets only grow: an unchanged size is an unchanged set.
-                if (row.size() == in[b].size()) continue;
-                diff.clear();
-                std::set_difference(row.begin(), row.end(), in[b].begin(), in[b].end(),
-                    std::back_inserter(diff));
-                in[b].swap(row);
-                merged.clear();
-                std::set_union(pending[b].begin(), pending[b].end(), diff.begin(), diff.end(),
-                    std::back_inserter(merged));
-                pending[b].swap(merged);
-                if (queued[b]) continue;
-                queued[b] = true;
-                queue[(head + count++) % queue.size()] = b;
+        for (uint32_t j = mfirst[g]; j < mfirst[g + 1]; ++j) {
+            const uint32_t b = members[j];
+            const size_t nin = in[b].size();
+            update_in(glive[g], b);
+            // Sets only grow, so an unchanged size is an unchanged set.
+            if (in[b].size() == nin) continue;
+            for (uint32_t i = pfirst[b]; i < pfirst[b + 1]; ++i) {
+                const uint32_t p = gpreds[i];
+                if (queued[p]) continue;
+                queued[p] = true;
+                queue[(head + count) % queue.size()] = p;
+                ++count;
             }
         }
     }
