@@ -47,6 +47,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}
     , history_cache()
     , new_versions(newver_cmp_t<history_t>(history, history_cache))
+    , new_commands()
     , look_tags_x()
     , look_tags_y()
     , look_tags_tmp()

@@ -187,6 +187,7 @@ struct determ_context_t {
 
     std::vector<std::map<uint64_t, int>> history_cache;  // per tag
     std::map<newver_t, int32_t, newver_cmp_t<history_t>> new_versions;
+    std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 
     std::vector<tag_info_t> look_tags_x;
     std::vector<tag_info_t> look_tags_y;

@@ -34,14 +34,33 @@ namespace tarvo {
 
 namespace {
 
-uint32_t hash_kernel(const kernel_t *k)
+// Feeds n 64-bit words into h by multiply and rotate: a few instructions
+// per word, since every closure hashes its kernel's whole precedence table.
+uint64_t hash_words(uint64_t h, const void *data, size_t n)
 {
-    uint32_t h = hash32(static_cast<uint32_t>(k->size), k->state,
-        k->size * sizeof(nfa_state_t *));
-    if (k->prectable) {
-        h = hash32(h, k->prectable, k->size * k->size * sizeof(int32_t));
+    const char *p = static_cast<const char *>(data);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t w;
+        memcpy(&w, p + 8 * i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
     }
     return h;
+}
+
+// A hash of the item count, the NFA states and the precedence table: all
+// kernels that could be equal or mappable share it (versions and lookahead
+// are not hashed). Any function of these serves, since a chain is searched
+// for equal states and tables anyway, newest first.
+uint32_t hash_kernel(const kernel_t *k)
+{
+    uint64_t h = hash_words(k->size, k->state, k->size);
+    if (k->prectable) {
+        const size_t n = k->size * k->size;
+        h = hash_words(h, k->prectable, n / 2);
+        if (n % 2) h = (h ^ static_cast<uint32_t>(k->prectable[n - 1])) * 0x9E3779B97F4A7C15ULL;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool same_states_and_prectable(const kernel_t *x, const kernel_t *y)
