@@ -411,6 +411,39 @@ bool kernel_eq_t<ctx_t, stadfa>::operator()(const kernel_t *x, const kernel_t *y
 }
 
 template<typename ctx_t>
+uint32_t lookahead_id(ctx_t &ctx, uint32_t h)
+{
+    typedef lookup_t<uint32_t> index_t;
+    std::vector<uint32_t> &ids = ctx.look_ids;
+    if (h >= ids.size()) ids.resize(ctx.history.nodes.size(), index_t::NIL);
+    if (ids[h] != index_t::NIL) return ids[h];
+
+    // The entries of h, newest first, grouped by tag: the same sequence
+    // for every history that holds the same entries per tag.
+    std::vector<tag_info_t> &v = ctx.look_tags_x;
+    collect_tags(ctx.history, static_cast<int32_t>(h), v);
+    group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
+
+    const std::vector<tag_info_t> &seqs = ctx.look_seqs;
+    const std::vector<uint32_t> &first = ctx.look_first;
+    const size_t n = v.size();
+    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
+    auto same = [&](uint32_t k, uint32_t) {
+        return first[k + 1] - first[k] == n
+            && memcmp(&seqs[first[k]], v.data(), n * sizeof(tag_info_t)) == 0;
+    };
+    // Each element holds its own identifier, which `same` reads.
+    uint32_t id = ctx.look_index.find_with(hash, 0, same);
+    if (id == index_t::NIL) {
+        id = ctx.look_index.push(hash, ctx.look_index.size());
+        ctx.look_seqs.insert(ctx.look_seqs.end(), v.begin(), v.end());
+        ctx.look_first.push_back(static_cast<uint32_t>(ctx.look_seqs.size()));
+    }
+    ids[h] = id;
+    return id;
+}
+
+template<typename ctx_t>
 bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 {
     const size_t n = x->size;
@@ -418,14 +451,8 @@ bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 
     for (size_t i = 0; i < n; ++i) {
         if (x->look_hidx[i] == y->look_hidx[i]) continue;
-        collect_tags(ctx.history, static_cast<int32_t>(x->look_hidx[i]), ctx.look_tags_x);
-        collect_tags(ctx.history, static_cast<int32_t>(y->look_hidx[i]), ctx.look_tags_y);
-        if (ctx.look_tags_x.size() != ctx.look_tags_y.size()) return false;
-        group_by_tag(ctx.look_tags_x, ctx.look_tags_tmp, ctx.tag_counts);
-        group_by_tag(ctx.look_tags_y, ctx.look_tags_tmp, ctx.tag_counts);
-        for (size_t j = 0; j < ctx.look_tags_x.size(); ++j) {
-            const tag_info_t a = ctx.look_tags_x[j], b = ctx.look_tags_y[j];
-            if (a.idx != b.idx || a.neg != b.neg) return false;
+        if (lookahead_id(ctx, x->look_hidx[i]) != lookahead_id(ctx, y->look_hidx[i])) {
+            return false;
         }
     }
     return true;
@@ -624,6 +651,8 @@ template struct kernel_map_t<pdetctx_t, false>;
 template struct kernel_map_t<ldetctx_t, false>;
 template struct kernel_map_t<pdetctx_t, true>;
 template struct kernel_map_t<ldetctx_t, true>;
+template uint32_t lookahead_id(pdetctx_t &, uint32_t);
+template uint32_t lookahead_id(ldetctx_t &, uint32_t);
 template bool equal_lookahead_tags(pdetctx_t &, const kernel_t *, const kernel_t *);
 template bool equal_lookahead_tags(ldetctx_t &, const kernel_t *, const kernel_t *);
 template tagver_t map_stadfa_ver(pdetctx_t &, size_t, int32_t);
