@@ -257,6 +257,7 @@ struct stacmd_key_t {
     static uint32_t biased(int32_t x) { return static_cast<uint32_t>(x) ^ BIAS; }
     static int32_t unbiased(uint64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) ^ BIAS); }
 
+    stacmd_key_t() : hi(0), lo(0) {}
     explicit stacmd_key_t(const stacmd_t &x)
         : hi((static_cast<uint64_t>(x.kind) << 62) | (static_cast<uint64_t>(x.tag) << 32)
              | biased(x.lhs))
@@ -287,12 +288,54 @@ void sort_stacmd(stacmd_t *list)
     // The payloads are sorted apart from the links and written back in
     // order, so the links stay where they are. Payloads that compare equal
     // are equal in every field, so the result is the one order there is.
-    size_t n = 0;
-    for (const stacmd_t *p = list; p; p = p->next) ++n;
-    std::vector<stacmd_key_t> v;
-    v.reserve(n);
-    for (stacmd_t *p = list; p; p = p->next) v.push_back(stacmd_key_t(*p));
-    std::sort(v.begin(), v.end());
+    //
+    // First a counting sort on (kind, tag), the leading keys: few buckets.
+    // Within a bucket the commands of a closure come in item order, which
+    // for POSIX closures is already the order of their NFA states; the list
+    // was built by prepending, so each bucket is filled from its end to
+    // restore the order of construction, and sorted only if it is not in
+    // order yet.
+    size_t n = 0, maxtag = 0;
+    for (const stacmd_t *p = list; p; p = p->next) {
+        ++n;
+        if (p->tag > maxtag) maxtag = p->tag;
+    }
+    if (n < 2) return;
+
+    // A short list: its keys in order of construction (the reverse of the
+    // list) on the stack, by insertion sort.
+    constexpr size_t SHORT_LIST = 32;
+    if (n <= SHORT_LIST) {
+        stacmd_key_t w[SHORT_LIST];
+        size_t k = n;
+        for (const stacmd_t *p = list; p; p = p->next) w[--k] = stacmd_key_t(*p);
+        for (size_t i = 1; i < n; ++i) {
+            const stacmd_key_t x = w[i];
+            size_t j = i;
+            for (; j > 0 && x < w[j - 1]; --j) w[j] = w[j - 1];
+            w[j] = x;
+        }
+        k = 0;
+        for (stacmd_t *p = list; p; p = p->next) w[k++].store(*p);
+        return;
+    }
+
+    const size_t nbuckets = 3 * (maxtag + 1);
+    auto bucket = [maxtag](const stacmd_t *p) {
+        return static_cast<size_t>(p->kind) * (maxtag + 1) + p->tag;
+    };
+    // Bucket b is v[first[b] .. first[b + 1]).
+    std::vector<uint32_t> first(nbuckets + 1, 0);
+    for (const stacmd_t *p = list; p; p = p->next) ++first[bucket(p) + 1];
+    for (size_t b = 1; b <= nbuckets; ++b) first[b] += first[b - 1];
+    std::vector<uint32_t> fill(first.begin() + 1, first.end());
+    std::vector<stacmd_key_t> v(n);
+    for (const stacmd_t *p = list; p; p = p->next) v[--fill[bucket(p)]] = stacmd_key_t(*p);
+    for (size_t b = 0; b < nbuckets; ++b) {
+        const auto lo = v.begin() + first[b], hi = v.begin() + first[b + 1];
+        if (!std::is_sorted(lo, hi)) std::sort(lo, hi);
+    }
+
     size_t i = 0;
     for (stacmd_t *p = list; p; p = p->next) v[i++].store(*p);
 }
