@@ -105,6 +105,7 @@ void new_versions_and_commands(ctx_t &ctx)
         const tagver_t *X = vtable[x.versions];
         tagver_t *Y = vtable.buffer;
         std::copy(X, X + ntags, Y);
+        uint32_t hash = vtable.hash_of(x.versions);
 
         for (size_t t : met) {
             const newver_t key = {t, tags[t].history ? X[t] : 0, h};
@@ -116,6 +117,7 @@ void new_versions_and_commands(ctx_t &ctx)
                 if (tags[t].history) dfa.history_versions.insert(std::abs(cand));
             }
             const tagver_t D = r.first->second;
+            hash += tagver_table_t::entry_hash(t, D) - tagver_table_t::entry_hash(t, X[t]);
             Y[t] = D;
 
             if (fixed(tags[t])) continue;
@@ -127,7 +129,7 @@ void new_versions_and_commands(ctx_t &ctx)
         for (size_t t : met) newest[t] = HIST_ROOT;
         for (size_t t : lmet) look[t] = HIST_ROOT;
 
-        x.versions = vtable.insert(Y);
+        x.versions = vtable.insert_hashed(Y, hash);
     }
 
     // A stable sort by key (insertion sort for the usual few commands), then

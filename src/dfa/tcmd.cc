@@ -184,7 +184,7 @@ uint32_t tcpool_t::insert(const tcmd_t *cmd)
 }
 
 tagver_table_t::tagver_table_t(size_t ntags)
-    : lookup(), alc(), ntags(ntags), buffer(new tagver_t[ntags]) {}
+    : lookup(), alc(), hashes(), ntags(ntags), buffer(new tagver_t[ntags]) {}
 
 tagver_table_t::~tagver_table_t()
 {
@@ -205,15 +205,21 @@ struct eq_tagver_t {
 
 uint32_t tagver_table_t::insert(const tagver_t *ver)
 {
-    const size_t size = ntags * sizeof(tagver_t);
-    const uint32_t h = hash32(0, ver, size);
+    uint32_t h = 0;
+    for (size_t t = 0; t < ntags; ++t) h += entry_hash(t, ver[t]);
+    return insert_hashed(ver, h);
+}
 
+uint32_t tagver_table_t::insert_hashed(const tagver_t *ver, uint32_t h)
+{
+    const size_t size = ntags * sizeof(tagver_t);
     eq_tagver_t eq{size};
     const uint32_t id = lookup.find_with(h, ver, eq);
     if (id != lookup_t<const tagver_t *>::NIL) return id;
 
     tagver_t *copy = alc.alloct<tagver_t>(ntags);
     if (size > 0) memcpy(copy, ver, size);
+    hashes.push_back(h);
     return lookup.push(h, copy);
 }
 
