@@ -12,11 +12,9 @@
 
 #include "tarvo/regex.h"
 
-#include <errno.h>
 #include <stdint.h>
 #include <string.h>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "lib/dfa/histories.h"
@@ -28,7 +26,7 @@ subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch)
 
     // Out of memory, or past the budget of the history automaton: null with
     // errno ENOMEM (a plain mismatch leaves errno alone).
-    try {
+    return null_on_exhaustion([&]() -> subhistory_t * {
         history_scratch_t local;
         history_scratch_t *scratch = record_scratch(preg);
         if (!scratch) scratch = &local;
@@ -42,8 +40,7 @@ subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch)
         const std::vector<regmatch_t> &offs = scratch->offs;
         if (nmatch > (SIZE_MAX / 2) / sizeof(subhistory_t)) throw std::bad_alloc();
         const size_t head = nmatch * sizeof(subhistory_t);
-        void *block = ::operator new(head + offs.size() * sizeof(regmatch_t), std::nothrow);
-        if (!block) throw std::bad_alloc();
+        void *block = ::operator new(head + offs.size() * sizeof(regmatch_t));
         subhistory_t *hist = static_cast<subhistory_t *>(block);
         regmatch_t *o = reinterpret_cast<regmatch_t *>(static_cast<char *>(block) + head);
         if (!offs.empty()) memcpy(o, offs.data(), offs.size() * sizeof(regmatch_t));
@@ -53,13 +50,7 @@ subhistory_t *regparse(const regex_t *preg, const char *string, size_t nmatch)
             o += sizes[i];
         }
         return hist;
-    } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
-        return nullptr;
-    } catch (const std::length_error &) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    });
 }
 
 void regfreesub(subhistory_t *history)

@@ -10,9 +10,6 @@
 
 #include "tarvo/regex.h"
 
-#include <errno.h>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 #include "lib/dfa/histories.h"
@@ -31,7 +28,7 @@ const tstring_t *regtstring(const regex_t *preg, const char *string)
 
     // Out of memory, or past the budget of the history automaton: null with
     // errno ENOMEM (a plain mismatch leaves errno alone).
-    try {
+    return null_on_exhaustion([&]() -> const tstring_t * {
         history_scratch_t local;
         history_scratch_t *scratch = record_scratch(preg);
         if (!scratch) scratch = &local;
@@ -47,11 +44,5 @@ const tstring_t *regtstring(const regex_t *preg, const char *string)
         tstring_result.length = tstring_units.size();
         tstring_result.string = tstring_units.data();
         return &tstring_result;
-    } catch (const std::bad_alloc &) {
-        errno = ENOMEM;
-        return nullptr;
-    } catch (const std::length_error &) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    });
 }

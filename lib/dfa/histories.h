@@ -1,8 +1,11 @@
 #ifndef TARVO_LIB_DFA_HISTORIES_H
 #define TARVO_LIB_DFA_HISTORIES_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "lib/dfa/rldfa.h"
@@ -98,6 +101,23 @@ constexpr uint16_t TSTRING_TAG = 0x8000;
 // the order it met them, then the byte; marker 2 at the end.
 void tagged_string(const char *string, regoff_t len, const std::vector<tag_event_t> &events,
                    std::vector<uint16_t> &units);
+
+// Runs a regparse or regtstring query `run` (returning a pointer) with the
+// failure rule of both: out of memory, or past the budget of the history
+// automaton (which throws bad_alloc), or a container grown past its maximum
+// size, is null with errno ENOMEM; a plain mismatch is null with errno left
+// alone.
+template<typename query_t>
+auto null_on_exhaustion(query_t run) -> decltype(run())
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+    errno = ENOMEM;
+    return nullptr;
+}
 
 } // namespace libtarvo
 } // namespace tarvo

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "selfcheck/conformance_check/cases.h"
+#include "tests/common/address_limit.h"
 #include "tests/dfa_exec/hist_api.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
@@ -512,19 +512,6 @@ TEST(DfaExec, HistoriesDoNotDependOnEarlierQueries)
     }
 }
 
-// A sanitizer reserves terabytes of address space and maps its large blocks
-// afresh, so the address-space limit applies in plain builds only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#endif
-#endif
-#ifndef TARVO_TEST_ADDRESS_LIMIT
-#define TARVO_TEST_ADDRESS_LIMIT 1
-#endif
-
 // A query is bounded like a compile. (a|b)*a(a|b){20} compiles under the NFA
 // rows, but its DFA has 2^21 states and a random subject reaches a new one
 // at almost every byte: the history automaton passes the 20000-state budget
@@ -557,8 +544,7 @@ TEST(DfaExec, QueriesPastTheBudgetFailAndTheRecordRecovers)
         ASSERT_NE(-1, pid);
         if (pid == 0) {
 #if TARVO_TEST_ADDRESS_LIMIT
-            const rlimit as = {rlim_t(1) << 30, rlim_t(1) << 30};
-            setrlimit(RLIMIT_AS, &as);
+            cap_address_space(rlim_t(1) << 30);
 #endif
             const std::vector<query_outcome_t> got =
                 query_outcomes("(a|b)*a(a|b){20}", r.flags, subjects, r.tstring);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include "tests/common/address_limit.h"
 #include "tests/interface/api.h"
 
 namespace {
@@ -96,17 +96,6 @@ TEST(RegcompDeathTest, ExpressionsTooLargeForTheNfaAreRefused)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#endif
-#endif
-#ifndef TARVO_TEST_ADDRESS_LIMIT
-#define TARVO_TEST_ADDRESS_LIMIT 1
-#endif
-
 #if TARVO_TEST_ADDRESS_LIMIT
 // A sanitizer reserves terabytes of address space, so these tests run in
 // plain builds only.
@@ -115,8 +104,7 @@ TEST(RegcompDeathTest, ExpressionsTooLargeForTheNfaAreRefused)
 // bytes, so that an allocation beyond it fails at once.
 void compile_within(const std::string &pattern, int flags, rlim_t limit)
 {
-    const struct rlimit rl = {limit, limit};
-    setrlimit(RLIMIT_AS, &rl);
+    cap_address_space(limit);
     compile(pattern, flags);
 }
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
+#include "tests/common/address_limit.h"
 #include "tests/parse/child.h"
 #include "tests/report/report_api.h"
 
@@ -238,33 +238,9 @@ TEST(Report, FailingCompilesLeaveTheHeapAlone)
     EXPECT_EQ(heap_in_use(), before);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TARVO_TEST_ADDRESS_LIMIT 0
-#endif
-#endif
-#ifndef TARVO_TEST_ADDRESS_LIMIT
-#define TARVO_TEST_ADDRESS_LIMIT 1
-#endif
-
 #if TARVO_TEST_ADDRESS_LIMIT
 // A sanitizer reserves terabytes of address space, so these tests run in
 // plain builds only.
-
-// Lowers this process's soft address-space limit for the lifetime of the
-// object; the hard limit stays, so the old value can be restored.
-struct address_limit_t {
-    struct rlimit saved;
-    explicit address_limit_t(rlim_t limit) {
-        getrlimit(RLIMIT_AS, &saved);
-        struct rlimit rl = saved;
-        rl.rlim_cur = limit;
-        setrlimit(RLIMIT_AS, &rl);
-    }
-    ~address_limit_t() { setrlimit(RLIMIT_AS, &saved); }
-};
 
 TEST(Report, ExhaustedMemoryIsReportedAndUnwound)
 {
