@@ -83,7 +83,11 @@ void new_versions_and_commands(ctx_t &ctx)
     const history_t &history = ctx.history;
     tagver_table_t &vtable = ctx.version_table;
     newvers_t &V = ctx.new_versions;
-    newvers_t L(newver_cmp_t<history_t>(ctx.history, ctx.history_cache));
+    const newver_cmp_t<history_t> less(ctx.history, ctx.history_cache);
+    // The commands to make, as (key, version) pairs, one per key: a vector
+    // sorted and rid of repeated keys below, the first of equal keys kept.
+    std::vector<std::pair<newver_t, int32_t>> &L = ctx.new_commands;
+    L.clear();
 
     std::vector<int32_t> &newest = ctx.newest, &look = ctx.look;
     std::vector<size_t> &met = ctx.met, &lmet = ctx.look_met;
@@ -101,32 +105,55 @@ void new_versions_and_commands(ctx_t &ctx)
         const tagver_t *X = vtable[x.versions];
         tagver_t *Y = vtable.buffer;
         std::copy(X, X + ntags, Y);
+        uint32_t hash = vtable.hash_of(x.versions);
 
         for (size_t t : met) {
             const newver_t key = {t, tags[t].history ? X[t] : 0, h};
             const tagver_t next = dfa.maxtagver + 1;
             const tagver_t cand = history.node(newest[t]).neg ? -next : next;
             const auto r = V.insert(std::make_pair(key, cand));
-            if (r.second) ++dfa.maxtagver;
+            if (r.second) {
+                ++dfa.maxtagver;
+                if (tags[t].history) dfa.history_versions.insert(std::abs(cand));
+            }
             const tagver_t D = r.first->second;
+            hash += tagver_table_t::entry_hash(t, D) - tagver_table_t::entry_hash(t, X[t]);
             Y[t] = D;
 
             if (fixed(tags[t])) continue;
             // A tag that the item's own lookahead sets again is overwritten
             // on the next transition: its value here is never read.
-            if (tags[t].history || look[t] == HIST_ROOT) {
-                L.insert(std::make_pair(key, D));
-            }
+            if (tags[t].history || look[t] == HIST_ROOT) L.push_back(std::make_pair(key, D));
         }
 
         for (size_t t : met) newest[t] = HIST_ROOT;
         for (size_t t : lmet) look[t] = HIST_ROOT;
 
-        x.versions = vtable.insert(Y);
+        x.versions = vtable.insert_hashed(Y, hash);
+    }
+
+    // A stable sort by key (insertion sort for the usual few commands), then
+    // the first of each run of equal keys: the order and the choice of an
+    // ordered map that keeps the first insertion of a key.
+    auto key_less = [&less](const std::pair<newver_t, int32_t> &a,
+                            const std::pair<newver_t, int32_t> &b) {
+        return less(a.first, b.first);
+    };
+    if (L.size() <= 16) {
+        for (size_t i = 1; i < L.size(); ++i) {
+            const auto e = L[i];
+            size_t j = i;
+            for (; j > 0 && key_less(e, L[j - 1]); --j) L[j] = L[j - 1];
+            L[j] = e;
+        }
+    } else {
+        std::stable_sort(L.begin(), L.end(), key_less);
     }
 
     tcmd_t *cmd = nullptr;
-    for (const auto &e : L) {
+    for (size_t i = 0; i < L.size(); ++i) {
+        if (i > 0 && !key_less(L[i - 1], L[i])) continue;  // a repeated key
+        const auto &e = L[i];
         const newver_t &key = e.first;
         const tagver_t lhs = std::abs(e.second);
         if (tags[key.tag].history) {
@@ -138,10 +165,6 @@ void new_versions_and_commands(ctx_t &ctx)
             cmd = dfa.tcpool.make_set(cmd, lhs,
                 history.node(n).neg ? TAGVER_BOTTOM : TAGVER_CURSOR);
         }
-    }
-
-    for (const auto &e : V) {
-        if (tags[e.first.tag].history) dfa.history_versions.insert(std::abs(e.second));
     }
 
     ctx.actions = cmd;

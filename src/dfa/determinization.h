@@ -187,11 +187,22 @@ struct determ_context_t {
 
     std::vector<std::map<uint64_t, int>> history_cache;  // per tag
     std::map<newver_t, int32_t, newver_cmp_t<history_t>> new_versions;
+    std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 
     std::vector<tag_info_t> look_tags_x;
     std::vector<tag_info_t> look_tags_y;
     std::vector<tag_info_t> look_tags_tmp;
     std::vector<uint32_t> tag_counts;
+
+    // Lookahead histories by content: per history node, the identifier of
+    // its entries grouped by tag (newest first within a tag), or
+    // lookup_t::NIL while not yet computed. Identifiers are hash-consed, so
+    // two lookahead histories are equivalent exactly when their identifiers
+    // are equal. Sequence k is look_seqs[look_first[k] .. look_first[k + 1]).
+    std::vector<uint32_t> look_ids;
+    std::vector<tag_info_t> look_seqs;
+    std::vector<uint32_t> look_first;
+    lookup_t<uint32_t> look_index;
 
     stacmd_t *sta_commands;
     std::map<std::pair<size_t, int32_t>, int32_t> sta_versions;
@@ -299,6 +310,10 @@ struct kernel_map_t {
 // same entries in the same order.
 template<typename ctx_t>
 bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y);
+
+// The identifier of the lookahead history h by content (see look_ids).
+template<typename ctx_t>
+uint32_t lookahead_id(ctx_t &ctx, uint32_t h);
 
 // Stable counting sort of v by tag index; scratch receives v's old storage.
 void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,

@@ -34,14 +34,33 @@ namespace tarvo {
 
 namespace {
 
-uint32_t hash_kernel(const kernel_t *k)
+// Feeds n 64-bit words into h by multiply and rotate: a few instructions
+// per word, since every closure hashes its kernel's whole precedence table.
+uint64_t hash_words(uint64_t h, const void *data, size_t n)
 {
-    uint32_t h = hash32(static_cast<uint32_t>(k->size), k->state,
-        k->size * sizeof(nfa_state_t *));
-    if (k->prectable) {
-        h = hash32(h, k->prectable, k->size * k->size * sizeof(int32_t));
+    const char *p = static_cast<const char *>(data);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t w;
+        memcpy(&w, p + 8 * i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
     }
     return h;
+}
+
+// A hash of the item count, the NFA states and the precedence table: all
+// kernels that could be equal or mappable share it (versions and lookahead
+// are not hashed). Any function of these serves, since a chain is searched
+// for equal states and tables anyway, newest first.
+uint32_t hash_kernel(const kernel_t *k)
+{
+    uint64_t h = hash_words(k->size, k->state, k->size);
+    if (k->prectable) {
+        const size_t n = k->size * k->size;
+        h = hash_words(h, k->prectable, n / 2);
+        if (n % 2) h = (h ^ static_cast<uint32_t>(k->prectable[n - 1])) * 0x9E3779B97F4A7C15ULL;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool same_states_and_prectable(const kernel_t *x, const kernel_t *y)
@@ -392,6 +411,39 @@ bool kernel_eq_t<ctx_t, stadfa>::operator()(const kernel_t *x, const kernel_t *y
 }
 
 template<typename ctx_t>
+uint32_t lookahead_id(ctx_t &ctx, uint32_t h)
+{
+    typedef lookup_t<uint32_t> index_t;
+    std::vector<uint32_t> &ids = ctx.look_ids;
+    if (h >= ids.size()) ids.resize(ctx.history.nodes.size(), index_t::NIL);
+    if (ids[h] != index_t::NIL) return ids[h];
+
+    // The entries of h, newest first, grouped by tag: the same sequence
+    // for every history that holds the same entries per tag.
+    std::vector<tag_info_t> &v = ctx.look_tags_x;
+    collect_tags(ctx.history, static_cast<int32_t>(h), v);
+    group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
+
+    const std::vector<tag_info_t> &seqs = ctx.look_seqs;
+    const std::vector<uint32_t> &first = ctx.look_first;
+    const size_t n = v.size();
+    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
+    auto same = [&](uint32_t k, uint32_t) {
+        return first[k + 1] - first[k] == n
+            && memcmp(&seqs[first[k]], v.data(), n * sizeof(tag_info_t)) == 0;
+    };
+    // Each element holds its own identifier, which `same` reads.
+    uint32_t id = ctx.look_index.find_with(hash, 0, same);
+    if (id == index_t::NIL) {
+        id = ctx.look_index.push(hash, ctx.look_index.size());
+        ctx.look_seqs.insert(ctx.look_seqs.end(), v.begin(), v.end());
+        ctx.look_first.push_back(static_cast<uint32_t>(ctx.look_seqs.size()));
+    }
+    ids[h] = id;
+    return id;
+}
+
+template<typename ctx_t>
 bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 {
     const size_t n = x->size;
@@ -399,14 +451,8 @@ bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 
     for (size_t i = 0; i < n; ++i) {
         if (x->look_hidx[i] == y->look_hidx[i]) continue;
-        collect_tags(ctx.history, static_cast<int32_t>(x->look_hidx[i]), ctx.look_tags_x);
-        collect_tags(ctx.history, static_cast<int32_t>(y->look_hidx[i]), ctx.look_tags_y);
-        if (ctx.look_tags_x.size() != ctx.look_tags_y.size()) return false;
-        group_by_tag(ctx.look_tags_x, ctx.look_tags_tmp, ctx.tag_counts);
-        group_by_tag(ctx.look_tags_y, ctx.look_tags_tmp, ctx.tag_counts);
-        for (size_t j = 0; j < ctx.look_tags_x.size(); ++j) {
-            const tag_info_t a = ctx.look_tags_x[j], b = ctx.look_tags_y[j];
-            if (a.idx != b.idx || a.neg != b.neg) return false;
+        if (lookahead_id(ctx, x->look_hidx[i]) != lookahead_id(ctx, y->look_hidx[i])) {
+            return false;
         }
     }
     return true;
@@ -523,14 +569,21 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     }
 
     // Copies for the remaining registers that differ (fixed tags are
-    // computed from their base and keep no register).
-    // In increasing order of the stored version, which fixes the order of
-    // the copies.
-    std::sort(mapped, mapped + b.nmapped);
-    tcmd_t *copies = nullptr, *last = nullptr;
+    // computed from their base and keep no register), made in increasing
+    // order of the stored version, which fixes the order of the copies.
+    // Only the versions that need a copy are sorted: usually a few of the
+    // items x tags pairs bound above. They are moved to the front of
+    // `mapped`, which the next attempt still reads whole to clear x2y.
+    size_t ncopies = 0;
     for (size_t i = 0; i < b.nmapped; ++i) {
         const tagver_t v = mapped[i], u = x2y[v];
         if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
+        std::swap(mapped[ncopies++], mapped[i]);
+    }
+    std::sort(mapped, mapped + ncopies);
+    tcmd_t *copies = nullptr, *last = nullptr;
+    for (size_t i = 0; i < ncopies; ++i) {
+        const tagver_t v = mapped[i], u = x2y[v];
         copies = pool.make_copy(copies, std::abs(v), std::abs(u));
         if (!last) last = copies;
     }
@@ -598,6 +651,8 @@ template struct kernel_map_t<pdetctx_t, false>;
 template struct kernel_map_t<ldetctx_t, false>;
 template struct kernel_map_t<pdetctx_t, true>;
 template struct kernel_map_t<ldetctx_t, true>;
+template uint32_t lookahead_id(pdetctx_t &, uint32_t);
+template uint32_t lookahead_id(ldetctx_t &, uint32_t);
 template bool equal_lookahead_tags(pdetctx_t &, const kernel_t *, const kernel_t *);
 template bool equal_lookahead_tags(ldetctx_t &, const kernel_t *, const kernel_t *);
 template tagver_t map_stadfa_ver(pdetctx_t &, size_t, int32_t);

@@ -184,14 +184,11 @@ uint32_t tcpool_t::insert(const tcmd_t *cmd)
 }
 
 tagver_table_t::tagver_table_t(size_t ntags)
-    : lookup(), ntags(ntags), buffer(new tagver_t[ntags]) {}
+    : lookup(), alc(), hashes(), ntags(ntags), buffer(new tagver_t[ntags]) {}
 
 tagver_table_t::~tagver_table_t()
 {
     delete[] buffer;
-    for (uint32_t i = 0; i < lookup.size(); ++i) {
-        delete[] lookup[i];
-    }
 }
 
 namespace {
@@ -208,15 +205,21 @@ struct eq_tagver_t {
 
 uint32_t tagver_table_t::insert(const tagver_t *ver)
 {
-    const size_t size = ntags * sizeof(tagver_t);
-    const uint32_t h = hash32(0, ver, size);
+    uint32_t h = 0;
+    for (size_t t = 0; t < ntags; ++t) h += entry_hash(t, ver[t]);
+    return insert_hashed(ver, h);
+}
 
+uint32_t tagver_table_t::insert_hashed(const tagver_t *ver, uint32_t h)
+{
+    const size_t size = ntags * sizeof(tagver_t);
     eq_tagver_t eq{size};
     const uint32_t id = lookup.find_with(h, ver, eq);
     if (id != lookup_t<const tagver_t *>::NIL) return id;
 
-    tagver_t *copy = new tagver_t[ntags];
+    tagver_t *copy = alc.alloct<tagver_t>(ntags);
     if (size > 0) memcpy(copy, ver, size);
+    hashes.push_back(h);
     return lookup.push(h, copy);
 }
 
@@ -260,6 +263,7 @@ struct stacmd_key_t {
     static uint32_t biased(int32_t x) { return static_cast<uint32_t>(x) ^ BIAS; }
     static int32_t unbiased(uint64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) ^ BIAS); }
 
+    stacmd_key_t() : hi(0), lo(0) {}
     explicit stacmd_key_t(const stacmd_t &x)
         : hi((static_cast<uint64_t>(x.kind) << 62) | (static_cast<uint64_t>(x.tag) << 32)
              | biased(x.lhs))
@@ -290,12 +294,54 @@ void sort_stacmd(stacmd_t *list)
     // The payloads are sorted apart from the links and written back in
     // order, so the links stay where they are. Payloads that compare equal
     // are equal in every field, so the result is the one order there is.
-    size_t n = 0;
-    for (const stacmd_t *p = list; p; p = p->next) ++n;
-    std::vector<stacmd_key_t> v;
-    v.reserve(n);
-    for (stacmd_t *p = list; p; p = p->next) v.push_back(stacmd_key_t(*p));
-    std::sort(v.begin(), v.end());
+    //
+    // First a counting sort on (kind, tag), the leading keys: few buckets.
+    // Within a bucket the commands of a closure come in item order, which
+    // for POSIX closures is already the order of their NFA states; the list
+    // was built by prepending, so each bucket is filled from its end to
+    // restore the order of construction, and sorted only if it is not in
+    // order yet.
+    size_t n = 0, maxtag = 0;
+    for (const stacmd_t *p = list; p; p = p->next) {
+        ++n;
+        if (p->tag > maxtag) maxtag = p->tag;
+    }
+    if (n < 2) return;
+
+    // A short list: its keys in order of construction (the reverse of the
+    // list) on the stack, by insertion sort.
+    constexpr size_t SHORT_LIST = 32;
+    if (n <= SHORT_LIST) {
+        stacmd_key_t w[SHORT_LIST];
+        size_t k = n;
+        for (const stacmd_t *p = list; p; p = p->next) w[--k] = stacmd_key_t(*p);
+        for (size_t i = 1; i < n; ++i) {
+            const stacmd_key_t x = w[i];
+            size_t j = i;
+            for (; j > 0 && x < w[j - 1]; --j) w[j] = w[j - 1];
+            w[j] = x;
+        }
+        k = 0;
+        for (stacmd_t *p = list; p; p = p->next) w[k++].store(*p);
+        return;
+    }
+
+    const size_t nbuckets = 3 * (maxtag + 1);
+    auto bucket = [maxtag](const stacmd_t *p) {
+        return static_cast<size_t>(p->kind) * (maxtag + 1) + p->tag;
+    };
+    // Bucket b is v[first[b] .. first[b + 1]).
+    std::vector<uint32_t> first(nbuckets + 1, 0);
+    for (const stacmd_t *p = list; p; p = p->next) ++first[bucket(p) + 1];
+    for (size_t b = 1; b <= nbuckets; ++b) first[b] += first[b - 1];
+    std::vector<uint32_t> fill(first.begin() + 1, first.end());
+    std::vector<stacmd_key_t> v(n);
+    for (const stacmd_t *p = list; p; p = p->next) v[--fill[bucket(p)]] = stacmd_key_t(*p);
+    for (size_t b = 0; b < nbuckets; ++b) {
+        const auto lo = v.begin() + first[b], hi = v.begin() + first[b + 1];
+        if (!std::is_sorted(lo, hi)) std::sort(lo, hi);
+    }
+
     size_t i = 0;
     for (stacmd_t *p = list; p; p = p->next) v[i++].store(*p);
 }

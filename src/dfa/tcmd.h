@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <vector>
 
 #include "src/util/lookup.h"
 #include "src/util/slab_allocator.h"
@@ -93,11 +94,18 @@ public:
 
 // Hash-consing table of version vectors (one version per tag).
 //
-// Vectors are private heap copies, never modified after insertion, so two
+// Vectors are private copies, never modified after insertion, so two
 // closure items have the same tag-to-version assignment exactly when their
-// identifiers are equal.
+// identifiers are equal. They are carved from the table's own slabs and
+// released with it, not one by one.
+//
+// A vector's hash is the sum of one mixed word per (tag, version) entry, so
+// a vector that differs from a stored one in a few tags is hashed from the
+// stored hash in as many steps (`insert_hashed`), not in ntags.
 class tagver_table_t {
     lookup_t<const tagver_t *> lookup;
+    slab_allocator_t<1048576, 4> alc;
+    std::vector<uint32_t> hashes;  // per identifier
 
 public:
     const size_t ntags;
@@ -110,6 +118,18 @@ public:
 
     // Identifier of the vector of ntags versions at `ver` (copied if new).
     uint32_t insert(const tagver_t *ver);
+    // The same, given the vector's hash (the sum of entry_hash over it).
+    uint32_t insert_hashed(const tagver_t *ver, uint32_t hash);
+    // A vector's hash is the sum of entry_hash(t, ver[t]) over its tags.
+    static uint32_t entry_hash(size_t t, tagver_t v)
+    {
+        uint64_t k = (static_cast<uint64_t>(t) << 32) | static_cast<uint32_t>(v);
+        k *= 0x9E3779B97F4A7C15ULL;
+        k ^= k >> 29;
+        k *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<uint32_t>(k >> 32);
+    }
+    uint32_t hash_of(uint32_t id) const { return hashes[id]; }
     // Identifier of [v, v, ..., v].
     uint32_t insert_const(tagver_t v);
     // Identifier of [first, first + 1, ..., first + ntags - 1].

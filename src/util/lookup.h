@@ -5,7 +5,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#include <map>
 #include <vector>
 
 namespace tarvo {
@@ -43,6 +42,11 @@ inline uint32_t hash32(uint32_t h, const void *data, size_t size)
 // The table neither owns nor compares the data: callers look up with `find`
 // (operator== on the datum) or `find_with` (their own predicate) and `push`
 // what is not there yet.
+//
+// The heads of the chains are found through an open-addressing table of
+// (hash, newest element) slots, linear probing, at most half full: a lookup
+// touches one or two adjacent slots instead of a tree path, which matters
+// once tens of thousands of kernels or version vectors are stored.
 template<typename data_t, typename hash_t = uint32_t>
 class lookup_t {
 public:
@@ -55,17 +59,47 @@ private:
         data_t data;
     };
 
+    struct slot_t {
+        hash_t hash;
+        uint32_t head;  // newest element with this hash, NIL for a free slot
+    };
+
     std::vector<elem_t> elems;
-    std::map<hash_t, uint32_t> lookup;  // hash -> newest element with it
+    std::vector<slot_t> slots;  // a power of two, at most half used
+    size_t nused;
+
+    static size_t mix(hash_t h)
+    {
+        uint64_t k = static_cast<uint64_t>(h);
+        k *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(k >> 32);
+    }
+
+    // The slot of hash h, or the free slot where it would go.
+    size_t probe(hash_t h) const
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = mix(h) & mask;
+        while (slots[i].head != NIL && slots[i].hash != h) i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow()
+    {
+        std::vector<slot_t> old(slots.empty() ? 16 : 2 * slots.size(), slot_t{hash_t(), NIL});
+        old.swap(slots);
+        for (const slot_t &s : old) {
+            if (s.head != NIL) slots[probe(s.hash)] = s;
+        }
+    }
 
     uint32_t head(hash_t h) const
     {
-        const auto i = lookup.find(h);
-        return i == lookup.end() ? NIL : i->second;
+        return slots.empty() ? NIL : slots[probe(h)].head;
     }
 
 public:
-    lookup_t() : elems(), lookup() {}
+    lookup_t() : elems(), slots(), nused(0) {}
 
     uint32_t size() const { return static_cast<uint32_t>(elems.size()); }
 
@@ -99,9 +133,14 @@ public:
         // Indices are 32-bit and NIL is reserved.
         assert(elems.size() < NIL && "lookup table full");
         const uint32_t i = static_cast<uint32_t>(elems.size());
-        auto r = lookup.insert(std::make_pair(h, i));
-        elems.push_back(elem_t{r.second ? NIL : r.first->second, d});
-        if (!r.second) r.first->second = i;
+        if (2 * (nused + 1) > slots.size()) grow();
+        slot_t &s = slots[probe(h)];
+        if (s.head == NIL) {
+            s.hash = h;
+            ++nused;
+        }
+        elems.push_back(elem_t{s.head, d});
+        s.head = i;
         return i;
     }
 };

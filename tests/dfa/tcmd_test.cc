@@ -3,7 +3,9 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,31 @@ TEST(Lookup, ChainsRunFromNewestToOldest)
     auto never = [&](int x, int) { seen.push_back(x); return false; };
     EXPECT_EQ(l.find_with(5, 0, never), lookup_t<int>::NIL);
     EXPECT_EQ(seen, std::vector<int>({11, 10, 10}));
+}
+
+// Many hashes, some colliding in the index's slots and all surviving its
+// regrowth: every chain still lists exactly the elements of its hash, newest
+// first. Hashes 0 and 0xFFFFFFFF are ordinary values.
+TEST(Lookup, ChainsSurviveGrowth)
+{
+    lookup_t<uint32_t> l;
+    const uint32_t NHASH = 3001, NELEM = 20000;
+    auto hash_of = [](uint32_t i) {
+        const uint32_t k = i % NHASH;
+        return k == 1 ? 0xFFFFFFFFu : k * 0x10000u;  // equal low bits
+    };
+    for (uint32_t i = 0; i < NELEM; ++i) ASSERT_EQ(l.push(hash_of(i), i), i);
+
+    for (uint32_t k = 0; k < NHASH; ++k) {
+        std::vector<uint32_t> seen, expect;
+        auto never = [&](uint32_t x, uint32_t) { seen.push_back(x); return false; };
+        EXPECT_EQ(l.find_with(hash_of(k), 0, never), lookup_t<uint32_t>::NIL);
+        for (uint32_t i = NELEM; i > 0; --i) {
+            if (hash_of(i - 1) == hash_of(k)) expect.push_back(i - 1);
+        }
+        ASSERT_EQ(seen, expect) << "hash " << hash_of(k);
+    }
+    EXPECT_EQ(l.find(12345, 0), lookup_t<uint32_t>::NIL);
 }
 
 TEST(Tcpool, EmptyListIsZero)
@@ -298,6 +325,45 @@ TEST(Stacmd, SortedByKindTagStatesAndHistory)
     m = make_stacmd(alc, stacmd_t::STORE, m, 0, 7, 2, 4);
     sort_stacmd(m);
     EXPECT_EQ(show(m), show(l));
+}
+
+// Lists long and short, with many kinds, tags, states and repeated payloads,
+// against the lexicographic order of the payload tuples taken from the
+// definition (kind, tag unsigned, then lhs, rhs, hist signed).
+TEST(Stacmd, LongListsSortLikeTheirTuples)
+{
+    typedef std::tuple<uint32_t, size_t, int32_t, int32_t, int32_t> tuple_t;
+    slab_allocator_t<1048576, 8> alc;
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (size_t n : {0, 1, 2, 31, 32, 33, 100, 1000}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::to_string(n) + " commands, round " + std::to_string(round));
+            // Round 0 builds the commands in sorted order of states, as a
+            // POSIX closure does; the others at random.
+            stacmd_t *l = nullptr;
+            std::vector<tuple_t> expect;
+            for (size_t i = 0; i < n; ++i) {
+                const auto kind = static_cast<stacmd_t::kind_t>(rnd(3));
+                const size_t tag = rnd(round == 3 ? 1 : 40);
+                const int32_t lhs = round == 0 ? static_cast<int32_t>(i) : static_cast<int32_t>(rnd(9)) - 1;
+                const int32_t rhs = static_cast<int32_t>(rnd(5)) - 1;
+                const int32_t hist = static_cast<int32_t>(rnd(3));
+                l = make_stacmd(alc, kind, l, tag, lhs, rhs, hist);
+                expect.emplace_back(kind, tag, lhs, rhs, hist);
+            }
+            std::sort(expect.begin(), expect.end());
+            sort_stacmd(l);
+            std::vector<tuple_t> got;
+            for (const stacmd_t *p = l; p; p = p->next) {
+                got.emplace_back(p->kind, p->tag, p->lhs, p->rhs, p->hist);
+            }
+            EXPECT_EQ(got, expect);
+        }
+    }
 }
 
 } // namespace

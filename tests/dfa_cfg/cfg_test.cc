@@ -295,6 +295,83 @@ TEST(CfgLiveness, LoopsReachTheFixpoint)
     EXPECT_EQ("3=2 2=c", dump(h.state(1).commands[0]));
 }
 
+// Random DFAs whose states are all reachable, with copies and sets on
+// transitions and final lists, against the least fixpoint of the data-flow
+// equations computed by plain round-robin passes over the blocks: the
+// live-out row of a block is the union, over its successors, of the
+// successor's row passed back through the successor's list.
+TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
+{
+    uint32_t seed = 2024;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const tagver_t NVER = 9;
+    auto random_list = [&](size_t maxlen) {
+        std::string l;
+        const size_t n = rnd(static_cast<uint32_t>(maxlen + 1));
+        for (size_t i = 0; i < n; ++i) {
+            if (!l.empty()) l += ' ';
+            l += std::to_string(1 + rnd(NVER - 1)) + "=";
+            l += rnd(3) == 0 ? std::string("c") : std::to_string(1 + rnd(NVER - 1));
+        }
+        return l;
+    };
+    auto through = [](const tcmd_t *cmd, std::set<tagver_t> row) {
+        std::vector<const tcmd_t *> v;
+        for (; cmd; cmd = cmd->next) v.push_back(cmd);
+        for (size_t i = v.size(); i > 0; --i) {
+            if (row.erase(v[i - 1]->lhs) && v[i - 1]->rhs != 0) row.insert(v[i - 1]->rhs);
+        }
+        return row;
+    };
+
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const size_t nstates = 1 + rnd(7), nchars = 1 + rnd(3);
+        hand_dfa_t h(nstates, nchars, 2, NVER - 1);
+        for (size_t i = 0; i < nstates; ++i) {
+            for (size_t k = 0; k < nchars; ++k) {
+                // Class 0 of state i - 1 leads to i, so every state is reached.
+                const size_t to = i + 1 < nstates && k == 0 ? i + 1 : rnd(static_cast<uint32_t>(nstates));
+                if (rnd(4) == 0 && !(k == 0 && i + 1 < nstates)) continue;  // no arc
+                h.arc(i, k, to, rnd(2) ? random_list(3) : "");
+            }
+            if (rnd(2)) h.final(i, random_list(2));
+        }
+        h.set_final_versions({static_cast<tagver_t>(1 + rnd(NVER - 1)),
+                              static_cast<tagver_t>(1 + rnd(NVER - 1))});
+
+        cfg_t cfg(*h.dfa);
+        cfg_rows_t live;
+        cfg_t::liveness_sets(cfg, live);
+
+        std::vector<std::set<tagver_t>> ref(cfg.nbb_all);
+        for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
+            for (tagver_t v : h.final_versions()) ref[f].insert(v);
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+                std::set<tagver_t> row;
+                for (uint32_t c : succs(cfg, b)) {
+                    const std::set<tagver_t> in = through(*cfg.bblocks[c].cmd, ref[c]);
+                    row.insert(in.begin(), in.end());
+                }
+                if (row != ref[b]) {
+                    ref[b] = row;
+                    changed = true;
+                }
+            }
+        }
+        for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+            EXPECT_EQ(ref[b], S(live[b].begin(), live[b].end())) << "block " << b;
+            EXPECT_TRUE(std::is_sorted(live[b].begin(), live[b].end()));
+        }
+    }
+}
+
 // Variable tags only: a fixed tag's final register is not read.
 TEST(CfgLiveness, FixedTagsReadNoRegister)
 {

@@ -13,7 +13,8 @@
 // every walk, so they never need clearing; each state, transition and final
 // part is entered at most once per walk, which bounds the worklist by the
 // number of states.
-// Cost: one walk per block, each O(states * classes) at worst.
+// Cost: one walk per state arrival, per state block and per fallback
+// block, each O(states * classes) at worst.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -153,16 +154,11 @@ void cfg_context_t::fallback_successors(size_t x)
 } // namespace
 
 cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, const Rule *rule)
-    : succ_begin(nullptr), succ_end(nullptr), cmd(cmd), rule(rule)
-{
-    const size_t n = static_cast<size_t>(succe - succb);
-    succ_begin = new uint32_t[n];
-    succ_end = succ_begin + n;
-    for (size_t i = 0; i < n; ++i) succ_begin[i] = succb[i];
-}
+    : succ_begin(succb), succ_end(succe), cmd(cmd), rule(rule)
+{}
 
 cfg_t::cfg_t(dfa_t &dfa)
-    : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0)
+    : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0), succ_pool()
 {
     cfg_context_t ctx(dfa);
     const size_t nstates = ctx.nstates;
@@ -193,52 +189,93 @@ cfg_t::cfg_t(dfa_t &dfa)
 
     // Blocks are placement-constructed in numbering order into raw storage.
     bblocks = static_cast<cfg_bb_t*>(::operator new(sizeof(cfg_bb_t) * nbb_all));
-    cfg_bb_t *b = bblocks;
-    const std::vector<uint32_t> &ss = ctx.succs;
 
     if (nstates == 0) {
-        new(b++) cfg_bb_t(nullptr, nullptr, &dfa.init_commands, nullptr);
+        new(bblocks) cfg_bb_t(nullptr, nullptr, &dfa.init_commands, nullptr);
         return;
     }
 
-    ctx.successors(0, true);
-    new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &dfa.init_commands, nullptr);
+    // Successor lists are gathered first as (offset, length) into
+    // `succ_pool` and turned into pointers once the pool stops growing. The
+    // list of the arrival in a state is walked once per state and shared by
+    // the root and every transition into that state.
+    struct span_t { size_t first, size; };
+    std::vector<span_t> spans;
+    spans.reserve(nbb_all);
+    const std::vector<uint32_t> &ss = ctx.succs;
+    auto keep = [this, &ss]() -> span_t {
+        const span_t sp = {succ_pool.size(), ss.size()};
+        succ_pool.insert(succ_pool.end(), ss.begin(), ss.end());
+        return sp;
+    };
+    const span_t NOSPAN = {0, 0};
+    const size_t NOTYET = ~size_t(0);
+    std::vector<span_t> arrival(nstates, span_t{NOTYET, 0});
+    auto arrive = [&](size_t t) -> span_t {
+        if (arrival[t].first == NOTYET) {
+            ctx.successors(t, true);
+            arrival[t] = keep();
+        }
+        return arrival[t];
+    };
 
+    spans.push_back(arrive(0));
+    for (size_t i = 0; i < nstates; ++i) {
+        if (!dfa.states[i]->state_commands) continue;
+        ctx.successors(i, false);
+        spans.push_back(keep());
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        for (size_t k = 0; k < nchars; ++k) {
+            if (s->commands[k]) spans.push_back(arrive(s->arcs[k]));
+        }
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        if (s->rule != Rule::NONE && s->commands[nchars]) spans.push_back(NOSPAN);
+    }
+    for (size_t i = 0; i < nstates; ++i) {
+        if (!dfa.states[i]->needs_fallback || !dfa.states[i]->commands[nchars]) continue;
+        ctx.fallback_successors(i);
+        spans.push_back(keep());
+    }
+    assert(spans.size() == nbb_all);
+
+    // The blocks, in the same order as their spans.
+    size_t n = 0;
+    auto make = [this, &spans, &n](tcmd_t **cmd, const Rule *rule) {
+        const span_t sp = spans[n];
+        const uint32_t *p = sp.size ? succ_pool.data() + sp.first : nullptr;
+        new(bblocks + n++) cfg_bb_t(p, p ? p + sp.size : nullptr, cmd, rule);
+    };
+    make(&dfa.init_commands, nullptr);
     for (size_t i = 0; i < nstates; ++i) {
         dfa_state_t *s = dfa.states[i];
-        if (!s->state_commands) continue;
-        ctx.successors(i, false);
-        new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->state_commands, nullptr);
+        if (s->state_commands) make(&s->state_commands, nullptr);
     }
     for (size_t i = 0; i < nstates; ++i) {
         dfa_state_t *s = dfa.states[i];
         for (size_t k = 0; k < nchars; ++k) {
-            if (!s->commands[k]) continue;
-            ctx.successors(s->arcs[k], true);
-            new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->commands[k], nullptr);
+            if (s->commands[k]) make(&s->commands[k], nullptr);
         }
     }
     for (size_t i = 0; i < nstates; ++i) {
         dfa_state_t *s = dfa.states[i];
         if (s->rule == Rule::NONE || !s->commands[nchars]) continue;
-        new(b++) cfg_bb_t(nullptr, nullptr, &s->commands[nchars], &dfa.rules[s->rule]);
+        make(&s->commands[nchars], &dfa.rules[s->rule]);
     }
     for (size_t i = 0; i < nstates; ++i) {
         dfa_state_t *s = dfa.states[i];
         if (!s->needs_fallback || !s->commands[nchars]) continue;
-        ctx.fallback_successors(i);
-        const Rule *rule = s->rule == Rule::NONE ? nullptr : &dfa.rules[s->rule];
-        new(b++) cfg_bb_t(ss.data(), ss.data() + ss.size(), &s->commands[nchars + 1], rule);
+        make(&s->commands[nchars + 1], s->rule == Rule::NONE ? nullptr : &dfa.rules[s->rule]);
     }
-    assert(b == bblocks + nbb_all);
+    assert(n == nbb_all);
 }
 
 cfg_t::~cfg_t()
 {
-    for (uint32_t i = 0; i < nbb_all; ++i) {
-        delete[] bblocks[i].succ_begin;
-        bblocks[i].~cfg_bb_t();
-    }
+    for (uint32_t i = 0; i < nbb_all; ++i) bblocks[i].~cfg_bb_t();
     ::operator delete(bblocks);
 }
 

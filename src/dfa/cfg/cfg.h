@@ -14,9 +14,13 @@ struct Rule;
 
 // One basic block: one command list of the DFA, rewritten in place through
 // `cmd`, which points at the list head inside the DFA record.
+//
+// Blocks that continue in the same DFA state (the transitions into one
+// state) have the same successors and share one array, owned by the graph:
+// blocks with equal `succ_begin` have equal successor lists.
 struct cfg_bb_t {
-    uint32_t *succ_begin;  // owned array of successor block numbers
-    uint32_t *succ_end;
+    const uint32_t *succ_begin;  // successor block numbers (not owned)
+    const uint32_t *succ_end;
     tcmd_t **cmd;
     const Rule *rule;      // final and fallback blocks only, else null
 
@@ -85,6 +89,7 @@ struct cfg_t {
     uint32_t nbb_arc;    // root, state and transition blocks
     uint32_t nbb_final;  // nbb_arc plus final blocks
     uint32_t nbb_all;    // all blocks
+    std::vector<uint32_t> succ_pool;  // every successor array, back to back
 
     explicit cfg_t(dfa_t &dfa);
     ~cfg_t();

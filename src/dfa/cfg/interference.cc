@@ -19,8 +19,13 @@
 // table grows with the pairs that interfere, not with V^2 nor with how many
 // blocks repeat a pair.
 //
-// Cost: O(blocks * L * (L + live)) for lists of at most L commands and
-// `live` versions live after a block, plus sorting the adjacency lists.
+// Values are hash-consed per block, so comparing two is comparing integers.
+// The versions live after each command are found by one backward walk of
+// the block, and the values by one forward walk.
+//
+// Cost: O(blocks * L * (L + live)) integer steps for lists of at most L
+// commands and `live` versions live after a block, plus sorting the
+// adjacency lists.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -88,6 +93,66 @@ public:
     }
 };
 
+// Symbolic values of one block, hash-consed: a value is a list of items (a
+// register on entry to the block, then the history elements added), and its
+// identifier is got from the identifier of the list without its last item
+// (0 for the empty list) and that item. Equal lists get equal identifiers,
+// so values compare as integers.
+class value_table_t {
+    static constexpr uint64_t EMPTY = ~uint64_t(0);
+    struct slot_t { uint64_t key; uint32_t id; };
+    std::vector<slot_t> slots;
+    std::vector<size_t> used;
+    uint32_t count;
+
+    static size_t hash(uint64_t k)
+    {
+        k *= 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(k >> 32);
+    }
+
+    void grow()
+    {
+        std::vector<slot_t> old(2 * slots.size(), slot_t{EMPTY, 0});
+        old.swap(slots);
+        used.clear();
+        for (const slot_t &x : old) {
+            if (x.key != EMPTY) place(x.key, x.id);
+        }
+    }
+
+    void place(uint64_t key, uint32_t id)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = hash(key) & mask;
+        while (slots[i].key != EMPTY) i = (i + 1) & mask;
+        slots[i] = slot_t{key, id};
+        used.push_back(i);
+    }
+
+public:
+    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0) {}
+
+    void clear()
+    {
+        for (size_t i : used) slots[i].key = EMPTY;
+        used.clear();
+        count = 0;
+    }
+
+    uint32_t get(uint32_t prefix, uint32_t item)
+    {
+        const uint64_t key = (static_cast<uint64_t>(prefix) << 32) | item;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(key) & mask; slots[i].key != EMPTY; i = (i + 1) & mask) {
+            if (slots[i].key == key) return slots[i].id;
+        }
+        if (2 * (used.size() + 1) > slots.size()) grow();
+        place(key, ++count);
+        return count;
+    }
+};
+
 } // namespace
 
 bool cfg_interf_t::conflict(int32_t x, int32_t y) const
@@ -106,10 +171,17 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     interf.history.assign(nver, false);
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
-    std::vector<std::vector<uint32_t>> value(nver);
+    std::vector<uint32_t> value(nver, 0);  // per version: its value's identifier
+    value_table_t values;
     cfg_marks_t row(nver);
+    std::vector<uint32_t> excluded(nver, 0);  // == stamp: not paired at this step
+    uint32_t stamp = 0;
     pair_set_t pairs;
     std::vector<const tcmd_t*> cmds;
+    // Versions that hold the same value as the result of command i, written
+    // earlier in the block: same[sfirst[i] .. sfirst[i + 1]).
+    std::vector<int32_t> same;
+    std::vector<uint32_t> sfirst;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
         cmds.clear();
@@ -117,50 +189,65 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         if (cmds.empty()) continue;
         const size_t n = cmds.size();
 
+        // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register.
+        values.clear();
         for (const tcmd_t *p : cmds) {
-            if (p->rhs != 0) value[p->rhs].assign(1, static_cast<uint32_t>(p->rhs));
+            if (p->rhs != 0) value[p->rhs] = values.get(0, static_cast<uint32_t>(p->rhs));
         }
-
+        same.clear();
+        sfirst.assign(1, 0);
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
-
-            // Versions live right after q.
-            row.set_all(live[b]);
-            for (size_t j = n; j > i + 1; --j) {
-                const tcmd_t *p = cmds[j - 1];
-                if (!row.mark[p->lhs]) continue;
-                row.mark[p->lhs] = false;
-                if (p->rhs != 0) row.set(p->rhs);
-            }
-
             if (tcmd_t::is_add(q)) {
-                if (d != q->rhs) value[d] = value[q->rhs];
+                uint32_t v = value[q->rhs];
                 size_t k = 0;
                 while (q->history[k] != 0) ++k;
-                for (; k > 0; --k) value[d].push_back(static_cast<uint32_t>(q->history[k - 1]));
+                for (; k > 0; --k) v = values.get(v, static_cast<uint32_t>(q->history[k - 1]));
+                value[d] = v;
             } else if (tcmd_t::is_copy(q)) {
-                row.mark[q->rhs] = false;
-                if (d != q->rhs) value[d] = value[q->rhs];
+                value[d] = value[q->rhs];
             } else {
-                value[d].assign(1, static_cast<uint32_t>(q->history[0]));
+                value[d] = values.get(0, static_cast<uint32_t>(q->history[0]));
             }
-
             for (size_t j = 0; j < i; ++j) {
                 const tagver_t e = cmds[j]->lhs;
-                if (value[e] == value[d]) row.mark[e] = false;
+                if (value[e] == value[d]) same.push_back(e);
             }
+            sfirst.push_back(static_cast<uint32_t>(same.size()));
+        }
 
+        // Backward: `row` holds the versions live right after command i.
+        row.set_all(live[b]);
+        for (size_t i = n; i > 0; --i) {
+            const tcmd_t *q = cmds[i - 1];
+            const tagver_t d = q->lhs;
+
+            if (++stamp == 0) {
+                std::fill(excluded.begin(), excluded.end(), 0);
+                stamp = 1;
+            }
+            // A copy's source holds the same value as its result.
+            if (tcmd_t::is_copy(q)) excluded[static_cast<size_t>(q->rhs)] = stamp;
+            for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) {
+                excluded[static_cast<size_t>(same[k])] = stamp;
+            }
             for (int32_t j : row.touched) {
-                if (!row.mark[static_cast<size_t>(j)]) continue;
-                row.mark[static_cast<size_t>(j)] = false;  // listed once below
+                const size_t uj = static_cast<size_t>(j);
+                if (!row.mark[uj] || excluded[uj] == stamp) continue;
+                excluded[uj] = stamp;  // listed once at this step
                 if (!pairs.insert(d, j)) continue;
                 interf.adj[d].push_back(j);
                 if (j != d) interf.adj[j].push_back(d);
             }
-            row.clear();
+
+            // Live before q: a dead result does not make its source live.
+            if (!row.mark[static_cast<size_t>(d)]) continue;
+            row.mark[static_cast<size_t>(d)] = false;
+            if (q->rhs != 0) row.set(q->rhs);
         }
+        row.clear();
     }
 
     // Each pair was listed once, so sorting leaves no repeats.

@@ -41,17 +41,25 @@ kind_t kind_of(const tcmd_t *p)
 // Sorts the run (set or copy commands only) by (lhs, rhs, first history
 // element) and unlinks each command equal to the one before it.  `link`
 // points at the run's first command, `end` follows the run.
-void sort_and_dedup(tcmd_t **link, tcmd_t *end)
+typedef std::tuple<tagver_t, tagver_t, tagver_t> key_t;
+
+// Scratch of the sorts, kept across runs so that a run allocates nothing.
+struct sort_scratch_t {
+    std::vector<tcmd_t *> run;
+    std::vector<key_t> keys;
+};
+
+void sort_and_dedup(tcmd_t **link, tcmd_t *end, sort_scratch_t &scratch)
 {
     // A run of one command is sorted and has no repeats.
     if (*link == end || (*link)->next == end) return;
 
-    std::vector<tcmd_t*> run;
+    std::vector<tcmd_t*> &run = scratch.run;
+    run.clear();
     for (tcmd_t *p = *link; p != end; p = p->next) run.push_back(p);
 
-    typedef std::tuple<tagver_t, tagver_t, tagver_t> key_t;
-    std::vector<key_t> keys;
-    keys.reserve(run.size());
+    std::vector<key_t> &keys = scratch.keys;
+    keys.clear();
     for (const tcmd_t *p : run) keys.emplace_back(p->lhs, p->rhs, p->history[0]);
     std::sort(keys.begin(), keys.end());
     for (size_t i = 0; i < run.size(); ++i) {
@@ -136,6 +144,7 @@ void cfg_t::normalization(cfg_t &cfg, const opt_t *opts)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
     std::vector<uint32_t> indegree(nver);
+    sort_scratch_t scratch;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
         for (tcmd_t **link = cfg.bblocks[b].cmd; *link;) {
@@ -145,13 +154,13 @@ void cfg_t::normalization(cfg_t &cfg, const opt_t *opts)
 
             switch (kind) {
             case SET:
-                sort_and_dedup(link, end);
+                sort_and_dedup(link, end, scratch);
                 break;
             case COPY:
                 if (opts->stadfa) {
                     dedup_keep_order(link, end);
                 } else {
-                    sort_and_dedup(link, end);
+                    sort_and_dedup(link, end, scratch);
                     // A cycle of copies is left in place, linked after the
                     // ordered part; the run is well formed either way.
                     tcmd_t::topsort(link, end, indegree.data());
