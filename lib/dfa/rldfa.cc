@@ -8,8 +8,8 @@
 // are one state, exactly as in the register DFA; since no register exists,
 // no copy is needed.
 //
-// Matching runs the DFA forward and logs the backlink array of every
-// transition taken, one pointer per byte. The match is the longest prefix
+// Matching runs the DFA forward and logs every transition taken (the index
+// of its arc, through which its backlink array is found), 32 bits per byte. The match is the longest prefix
 // that ends in a final state: the last final state passed, its final item
 // and the final item's lookahead. From there the walk goes backwards
 // through the log: at position i it reads the tags of the current history
@@ -107,53 +107,68 @@ void build(rldfa_t &rldfa, ctx_t &ctx)
     }
 }
 
-// The forward run: logs the backlinks of every step, and finds the last
-// final state passed. Returns false if there is none.
+// The forward run: logs the arc of every step (its index in `trans` and
+// `backs`), and finds the last final state passed. Returns false if there
+// is none.
+//
+// Four steps per round: a byte is read only after the one before it was
+// taken into a state that is not final, so never past the terminating 0
+// (whose column stops). The log has room for four more steps at the start
+// of every round; a step that stops also writes its entry, past the ones
+// that the walk reads.
 bool run_forward(rldfa_t &rldfa, const char *string, const char *&end, uint32_t &item,
                  uint32_t &hidx)
 {
     const unsigned char *const str = reinterpret_cast<const unsigned char *>(string);
     const uint32_t *trans = rldfa.trans.data();
-    const rldfa_backlink_t *const *backs = rldfa.backs.data();
     const uint32_t *columns = rldfa.columns;
     const uint32_t ncols = rldfa.ncols;
-    const rldfa_backlink_t **log = rldfa.log.data();
+    uint32_t *log = rldfa.log.data();
     size_t cap = rldfa.log.size();
 
     const rldfa_state_t *fin = rldfa.states[0]->final_item != rldfa_state_t::NOT_FINAL
         ? rldfa.states[0] : nullptr;
-    const unsigned char *fend = str + 1;  // one past the byte read in fin
+    size_t fend = 1;  // one past the byte read in fin
     uint32_t row = 0;
-    for (const unsigned char *p = str;; ++p) {
-        const uint32_t i = row + columns[*p];
-        const uint32_t x = trans[i];
-        if (!(x & rldfa_t::FINAL)) {
-            // The log holds a step per byte before the end of the match.
-            const size_t n = static_cast<size_t>(p - str);
-            if (n == cap) {
-                rldfa.log.resize(cap = 2 * cap + 64);
-                log = rldfa.log.data();
-            }
-            log[n] = backs[i];
-            row = x;
-            continue;
-        }
-        if (x == rldfa_t::STOP) break;
-        const size_t n = static_cast<size_t>(p - str);
-        if (n == cap) {
+    size_t n = 0;     // bytes taken
+    for (;;) {
+        if (cap - n < 4) {
             rldfa.log.resize(cap = 2 * cap + 64);
             log = rldfa.log.data();
         }
-        log[n] = backs[i];
+        uint32_t i, x;
+        i = row + columns[str[n]];
+        x = trans[i];
+        log[n] = i;
+        if (x & rldfa_t::FINAL) goto attention;
+        i = x + columns[str[n + 1]];
+        x = trans[i];
+        log[n + 1] = i;
+        if (x & rldfa_t::FINAL) { n += 1; goto attention; }
+        i = x + columns[str[n + 2]];
+        x = trans[i];
+        log[n + 2] = i;
+        if (x & rldfa_t::FINAL) { n += 2; goto attention; }
+        i = x + columns[str[n + 3]];
+        x = trans[i];
+        log[n + 3] = i;
+        if (x & rldfa_t::FINAL) { n += 3; goto attention; }
+        row = x;
+        n += 4;
+        continue;
+    attention:
+        // Into a final state, or the stop.
+        if (x == rldfa_t::STOP) break;
         const uint32_t t = x & ~rldfa_t::FINAL;
         fin = rldfa.states[t];
-        fend = p + 2;
+        fend = n + 2;
         row = t * ncols;
+        ++n;
     }
     if (!fin) return false;
     item = fin->final_item;
     hidx = fin->final_hidx;
-    end = reinterpret_cast<const char *>(fend);
+    end = string + fend;
     return true;
 }
 
@@ -194,14 +209,15 @@ template<typename history_t, typename visit_t>
 void walk_back(const rldfa_t &rldfa, const history_t &history, regoff_t len,
                uint32_t item, uint32_t hidx, visit_t visit)
 {
-    const rldfa_backlink_t *const *log = rldfa.log.data();
+    const uint32_t *const log = rldfa.log.data();
+    const rldfa_backlink_t *const *const backs = rldfa.backs.data();
     for (regoff_t i = len;;) {
         for (int32_t h = static_cast<int32_t>(hidx); h != HIST_ROOT; h = history.node(h).pred) {
             if (visit(i, history.node(h), h)) return;
         }
         if (i == 0) break;
         --i;
-        const rldfa_backlink_t &b = log[static_cast<size_t>(i)][item];
+        const rldfa_backlink_t &b = backs[log[static_cast<size_t>(i)]][item];
         item = b.origin;
         hidx = b.hidx;
     }

@@ -69,7 +69,7 @@ struct rldfa_t {
     void *ctx;
     std::vector<rldfa_state_t *> states;  // state 0 is the initial state
     regoff_t *offsets;                    // per tag
-    std::vector<const rldfa_backlink_t *> log;  // backlinks of each step
+    std::vector<uint32_t> log;  // arc of each step: an index into trans and backs
     uint32_t columns[256];
     uint32_t ncols;
     std::vector<uint32_t> trans;
