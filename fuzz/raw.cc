@@ -10,6 +10,9 @@
 // leak or touch memory out of bounds, and the results must be well formed:
 // a match starts at 0 and ends within the subject, every group lies inside
 // the match or is absent, and regparse's last pairs are regexec's offsets.
+// A REG_BACKWARD record is held to the overall match there: its own
+// submatches of iterated groups may differ from the POSIX ones, which
+// regparse reports (see the note in tarvo/regex.h).
 
 #include <ctype.h>
 #include <stdint.h>
@@ -102,8 +105,10 @@ void check_match(const regex_t &re, const std::string &pattern, int flags,
 
     subhistory_t *h = regparse(&re, subject.c_str(), re.re_nsub);
     if (!h) fail(pattern, flags, "regparse finds no match where regexec does");
+    const size_t compared = (flags & REG_BACKWARD) ? 1 : re.re_nsub;
     for (size_t i = 0; i < re.re_nsub; ++i) {
         if (h[i].size == 0) fail(pattern, flags, "empty subhistory");
+        if (i >= compared) continue;
         const regmatch_t &last = h[i].offs[h[i].size - 1];
         if (last.rm_so != pmatch[i].rm_so || last.rm_eo != pmatch[i].rm_eo) {
             fail(pattern, flags, "regparse's last pair differs from regexec");

@@ -72,6 +72,9 @@ const sub_case_t GTOP_ONLY_ROWS[] = {
     {"((b{2}){0,2}){0,2}", "bb", "(0,2),(0,2),(0,2)"},
     {"(a*|a){1,2}", "a", "(0,1),(0,1)"},
     {"(.|.(a+))+a", "aa*aa", "(0,5),(2,4),(3,4)"},
+    // Iterations of a counted group that may take one byte or two: the
+    // POSIX parse takes two in each of the first three.
+    {"X(..?){3,}Y", "XaaaaaaY", "(0,8),(5,7)"},
 };
 
 TEST(BackwardGtop, RowsThatNeedTheTopologicalOrder)
