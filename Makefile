@@ -20,9 +20,11 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initiali
                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
                LSAN_OPTIONS=report_objects=1
 # ctest arguments of the sanitizer run: the exhaustive tests (label large)
-# run in make test only, which keeps the CI run within its time;
-# `make sanitize SANITIZE_CTEST=` runs them too.
+# run in make test only, which keeps the CI run within its time, and the
+# sanitizer build leaves them out; `make sanitize SANITIZE_CTEST=` builds
+# and runs them too.
 SANITIZE_CTEST ?= -LE large
+SANITIZE_LARGE = $(if $(findstring large,$(SANITIZE_CTEST)),OFF,ON)
 FUZZ_SECONDS ?= 600
 
 .PHONY: all build run test test-build sanitize sanitize-build install bench bench-build \
@@ -45,7 +47,8 @@ test: test-build
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
 sanitize-build:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON \
+	  -DTARVO_LARGE_TESTS=$(SANITIZE_LARGE)
 	cmake --build build-asan -j $(JOBS)
 
 # The thread-safety leg runs after the sanitizer suite.

@@ -9,14 +9,14 @@
 // no copy is needed.
 //
 // Matching runs the DFA forward and logs every transition taken (the index
-// of its arc, through which its backlink array is found), 32 bits per byte. The match is the longest prefix
-// that ends in a final state: the last final state passed, its final item
-// and the final item's lookahead. From there the walk goes backwards
-// through the log: at position i it reads the tags of the current history
-// (newest first) and then follows the backlink of the current item to the
-// item of the previous state. The newest value of a tag is the first one
-// found; a negative history node marks its tag (or, in range form, the
-// range of tags it stands for) absent.
+// of its arc, through which its backlink array is found), 32 bits per byte.
+// The match is the longest prefix that ends in a final state: the last
+// final state passed, its final item and the final item's lookahead. From
+// there the walk goes backwards through the log: at position i it reads the
+// tags of the current history (newest first) and then follows the backlink
+// of the current item to the item of the previous state. The newest value
+// of a tag is the first one found; a negative history node marks its tag
+// (or, in range form, the range of tags it stands for) absent.
 //
 // The forward run reads flat copies of the arcs (a row of targets and a row
 // of backlink arrays per state, with the end of the subject as a column of
