@@ -32,7 +32,9 @@
 // offset of its action. The end of the subject is a column of its own, so
 // the inner loop tests nothing but that bit, and the next row never waits
 // for the test. In a small DFA where runs of plain steps are common, pair
-// entries take two plain steps with one load.
+// entries take two plain steps with one load. In a small DFA without them,
+// a run whose sets come densely goes on in a second copy of the table where
+// single sets are stores on the way, not exits from the loop.
 //
 // Registers are not cleared between calls; every register a match reads is
 // written first on its path (initial commands, transition commands, final
@@ -41,7 +43,8 @@
 // inside a scanned self-loop, an action and its commands per other step,
 // and the replay of a fallback; no allocation. The tables take
 // O(states * classes) 64-bit entries, as many as the DFA's own arcs, and
-// pair entries only within a fixed size (PAIR_BYTES).
+// pair entries and the straight copy only within fixed sizes (PAIR_BYTES,
+// STRAIGHT_BYTES).
 
 #include "lib/dfa/regexec_dfa.h"
 
@@ -155,7 +158,37 @@ void write_submatches(const matcher_t &dfa, size_t nmatch, regmatch_t *pmatch, r
 
 } // namespace
 
-void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
+namespace {
+
+// The straight table: a copy of the rows in which every FAST step (a single
+// set, with or without the entry into a scanned self-loop) and every plain
+// step is an entry without the ATTENTION bit whose high half is the slot
+// that the step stores the position into: the set's register, or the POS
+// slot, which a plain step may overwrite because every command list writes
+// it before reading it. Self-loops are stepped through, not scanned.
+void prepare_straight(dfa_matcher_t &dfa, bool stadfa)
+{
+    dfa.has_straight = false;
+    dfa.straight.clear();
+    if (stadfa || dfa.has_pairs || dfa.trans.size() * sizeof(uint64_t) > matcher_t::STRAIGHT_BYTES) {
+        return;
+    }
+    dfa.straight = dfa.trans;
+    for (uint64_t &x : dfa.straight) {
+        if (!(x & matcher_t::ATTENTION)) {
+            x |= static_cast<uint64_t>(dfa.pos_slot) << 32;
+        } else if (x & matcher_t::FAST) {
+            const uint64_t r = (x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK;
+            x = r << 32 | static_cast<uint32_t>(x);
+        }
+    }
+    const char *const from = reinterpret_cast<const char *>(dfa.trans.data());
+    const char *const to = reinterpret_cast<const char *>(dfa.straight.data());
+    for (size_t b = 0; b < 256; ++b) dfa.straight_bases[b] = to + (dfa.bases[b] - from);
+    dfa.has_straight = true;
+}
+
+void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
 {
     const size_t nstates = dfa.states.size();
     const size_t ncols = dfa.nchars + 1;
@@ -377,6 +410,14 @@ void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stad
     }
 }
 
+} // namespace
+
+void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
+{
+    prepare_tables(dfa, char2class, stadfa);
+    prepare_straight(dfa, stadfa);
+}
+
 namespace {
 
 // The first byte from p on that is not in the loop table.
@@ -462,6 +503,76 @@ inline uint32_t pair_entry(const matcher_t &dfa, uint64_t row, const unsigned ch
     return y;
 }
 
+// The run from `p` on through the straight table: a plain or FAST step
+// stores the position (into the POS slot if it has no set) and goes on
+// without a test beyond the ATTENTION bit; self-loops are stepped through.
+// Returns where it ends: at the stop (`halted`), or at the first action at or
+// after `limit`, before taking it, so that run_dfa takes it from the same row
+// and position. `row`, `fin` and `len` go on as in run_dfa.
+const unsigned char *run_straight(const matcher_t &dfa, regoff_t *regs,
+                                  const unsigned char *str, const unsigned char *p,
+                                  const unsigned char *limit, uint64_t &row, uint32_t &fin,
+                                  regoff_t &len, bool &halted)
+{
+    const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
+    const matcher_t::cmd_t *const cmds = dfa.cmds.data();
+    const char *const *const base = dfa.straight_bases;
+    for (;;) {
+        // Four bytes per round, as in run_dfa; an entry without the
+        // ATTENTION bit is the next row and, in its high half, the slot of
+        // the store.
+        uint64_t x;
+        for (;;) {
+            const regoff_t pos = p - str;
+            x = entry(base, row, p[0]);
+            if (x & matcher_t::ATTENTION) break;
+            regs[x >> 32] = pos;
+            row = static_cast<uint32_t>(x);
+            x = entry(base, row, p[1]);
+            if (x & matcher_t::ATTENTION) { p += 1; break; }
+            regs[x >> 32] = pos + 1;
+            row = static_cast<uint32_t>(x);
+            x = entry(base, row, p[2]);
+            if (x & matcher_t::ATTENTION) { p += 2; break; }
+            regs[x >> 32] = pos + 2;
+            row = static_cast<uint32_t>(x);
+            x = entry(base, row, p[3]);
+            if (x & matcher_t::ATTENTION) { p += 3; break; }
+            regs[x >> 32] = pos + 3;
+            row = static_cast<uint32_t>(x);
+            p += 4;
+        }
+
+        // No FAST entry is left: this is an action, the same as in the
+        // table of run_dfa.
+        const matcher_t::action_t &a = action(actions, x);
+        if (a.kind == matcher_t::HALT) {
+            row = static_cast<uint32_t>(x);
+            halted = true;
+            return p;
+        }
+        if (p >= limit) {
+            halted = false;
+            return p;
+        }
+        row = static_cast<uint32_t>(x);
+        const regoff_t pos = p - str;
+        regs[a.set] = pos;
+        if (a.kind == matcher_t::LEAVE1) {
+            fin = a.from;
+            len = pos;
+            ++p;
+            continue;
+        }
+        if (a.flags & matcher_t::LEAVES_FINAL) {
+            fin = a.from;
+            len = pos;
+        }
+        run_copies(cmds + a.cmds.lo, cmds + a.cmds.hi, regs);
+        ++p;
+    }
+}
+
 template<bool stadfa, bool pairs>
 int run_dfa(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[])
 {
@@ -482,6 +593,12 @@ int run_dfa(const regex_t *preg, const char *string, size_t nmatch, regmatch_t p
     uint32_t fin = dfa_t::NIL;  // the last final state left
     regoff_t len = 0;           // the length of the match that ends there
     bool paired = dfa.start_paired;  // whether the next steps go by pairs
+    // FAST steps since `window` and the bytes that their scans took: when
+    // the straight table would have cost less over the window, the run goes
+    // on there for the next STRAIGHT_RUN bytes (see dfa_matcher_t).
+    const bool may_straighten = !stadfa && !pairs && dfa.has_straight;
+    ptrdiff_t nfast = 0, scanned = 0;
+    const unsigned char *window = p;
 
     for (;;) {
         uint64_t x;
@@ -535,8 +652,22 @@ int run_dfa(const regex_t *preg, const char *string, size_t nmatch, regmatch_t p
             regs[(x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK] = pos;
             ++p;
             const uint64_t l = (x >> matcher_t::FAST_LOOP_SHIFT) & matcher_t::FAST_LOOP_MASK;
-            if (l != 0) p = scan(loops + (l - 1) * 256, p);
+            if (l != 0) {
+                const unsigned char *const q = scan(loops + (l - 1) * 256, p);
+                if (may_straighten) scanned += q - p;
+                p = q;
+            }
             if (pairs) paired = (x & matcher_t::PAIRS_NEXT) != 0;
+            if (may_straighten && ++nfast == matcher_t::STRAIGHT_WINDOW) {
+                if (matcher_t::straight_pays(nfast, scanned, p - window)) {
+                    bool halted;
+                    p = run_straight(dfa, regs, str, p, p + matcher_t::STRAIGHT_RUN,
+                                     row, fin, len, halted);
+                    if (halted) break;
+                }
+                nfast = scanned = 0;
+                window = p;
+            }
             continue;
         }
         const matcher_t::action_t &a = action(actions, x);

@@ -56,6 +56,14 @@ namespace libtarvo {
 //   of its self-loop is scanned too; its self-loop stays an action, so
 //   that every step that stays in place is either scanned or runs the
 //   commands.
+// - Small DFAs without pair entries also get `straight`, a copy of the rows
+//   in which no plain or FAST step needs attention: such an entry holds in
+//   its high half the slot that the step stores the position into (the
+//   FAST step's register, or the POS slot for a plain step), and self-loops
+//   are stepped through instead of scanned. Where tags come every few bytes
+//   (short fields, dotted quads) a store on every byte costs less than
+//   leaving the loop at each set; the matcher measures which as it runs
+//   (see straight_pays).
 //
 // So the inner loop is one class lookup, one table load and one sign test per
 // byte (or per two bytes), and every other test waits for an entry that asks
@@ -98,6 +106,23 @@ struct dfa_matcher_t : dfa_t {
     // contains), so the part a match touches stays in a 32 KB first-level
     // data cache; larger tables would evict the single entries they save.
     static constexpr size_t PAIR_BYTES = 48 * 1024;
+    // The straight table exists for DFAs without pair entries whose table
+    // takes at most STRAIGHT_BYTES. After every STRAIGHT_WINDOW FAST steps
+    // the run estimates what the window cost and what it would have cost in
+    // the straight table: a FAST step leaves the plain-step loop at a
+    // data-dependent place, about a mispredicted branch (some 16 cycles),
+    // and a scan takes about a cycle per byte, where a step through the
+    // straight table takes about half a cycle more than a plain one and a
+    // loop stepped through about four more per byte than scanned. If the
+    // straight table wins, the run goes on there for STRAIGHT_RUN bytes and
+    // then measures again: a subject can change its character.
+    static constexpr size_t STRAIGHT_BYTES = 1 << 20;
+    static constexpr ptrdiff_t STRAIGHT_WINDOW = 64;
+    static constexpr ptrdiff_t STRAIGHT_RUN = 16 * 1024;
+    static bool straight_pays(ptrdiff_t nfast, ptrdiff_t scanned, ptrdiff_t bytes)
+    {
+        return 32 * nfast > 8 * scanned + bytes;
+    }
 
     // regs[lhs] := regs[rhs]; rhs may be the POS or the NIL slot.
     struct cmd_t {
@@ -162,6 +187,11 @@ struct dfa_matcher_t : dfa_t {
     uint32_t ncols;
     uint32_t row_bytes;    // ncols * 8: the size of a row
     std::vector<uint64_t> trans;
+    // The same rows with single sets folded into steps (see
+    // prepare_dfa_matcher), and its column bases; empty unless has_straight.
+    std::vector<uint64_t> straight;
+    const char *straight_bases[256];
+    bool has_straight;
     std::vector<action_t> actions;
     std::vector<final_t> finals;
     std::vector<cmd_t> cmds;
@@ -173,7 +203,8 @@ struct dfa_matcher_t : dfa_t {
     size_t nslots;         // size of the register array
 
     dfa_matcher_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
-        : dfa_t(nfa, default_rule, eof_rule), columns(), bases(), pair_firsts(), pair_seconds(), has_pairs(false), start_paired(false), ncols(0), row_bytes(0), init_cmds{0, 0},
+        : dfa_t(nfa, default_rule, eof_rule), columns(), bases(), pair_firsts(), pair_seconds(), has_pairs(false), start_paired(false), ncols(0), row_bytes(0),
+          straight(), straight_bases(), has_straight(false), init_cmds{0, 0},
           pos_slot(0), nil_slot(0), nslots(0) {}
 };
 

@@ -475,6 +475,84 @@ TEST(DfaExec, LongSubjects)
     }
 }
 
+// Long subjects on which the register DFA meets a tag every few bytes, so
+// that it leaves its scanning loop for its straight table; between phases of
+// long fields, in which it goes back to scanning, and with a last record
+// that is cut short, so that the match falls back to the end of the record
+// before it. Records are fields joined by `sep` and ended by a newline; the
+// expected groups are those of the last whole record, as the subject was
+// built.
+struct records_t {
+    std::string subject;
+    std::string want;  // the submatch text of the whole records
+};
+
+records_t build_records(const std::vector<size_t> &phases, const char *alphabet, char sep,
+                        size_t nfields, const char *tail)
+{
+    std::mt19937 rng(7);
+    records_t r;
+    std::string last;
+    size_t start = 0;
+    std::vector<std::pair<size_t, size_t>> fields;
+    const std::string a(alphabet);
+    for (size_t i = 0; i < phases.size(); i += 3) {
+        // phases[i] bytes of records whose fields take phases[i + 1] to
+        // phases[i + 2] bytes.
+        const size_t until = r.subject.size() + phases[i];
+        while (r.subject.size() < until) {
+            start = r.subject.size();
+            fields.clear();
+            for (size_t f = 0; f < nfields; ++f) {
+                if (f > 0) r.subject += sep;
+                const size_t lo = r.subject.size();
+                const size_t n = phases[i + 1] + rng() % (phases[i + 2] - phases[i + 1] + 1);
+                for (size_t k = 0; k < n; ++k) r.subject += a[rng() % a.size()];
+                fields.push_back({lo, r.subject.size()});
+            }
+            r.subject += '\n';
+        }
+    }
+    const size_t end = r.subject.size();
+    r.want = "(0," + std::to_string(end) + "),(" + std::to_string(start) + "," + std::to_string(end) + ")";
+    for (const auto &f : fields) {
+        r.want += ",(" + std::to_string(f.first) + "," + std::to_string(f.second) + ")";
+    }
+    r.subject += tail;
+    return r;
+}
+
+TEST(DfaExec, DenseTagsOnLongSubjects)
+{
+    const std::vector<size_t> dense = {40000, 0, 2};
+    const std::vector<size_t> mixed = {30000, 0, 2, 30000, 20, 40, 30000, 0, 3};
+    struct {
+        const char *re;
+        std::vector<size_t> phases;
+        const char *alphabet;
+        char sep;
+        size_t nfields;
+    } const cases[] = {
+        // Self-loops entered by a set: scanned, or stepped through.
+        {"(([^,\n]*),([^,\n]*),([^,\n]*)\n)*", dense, "ab1 ", ',', 3},
+        {"(([^,\n]*),([^,\n]*),([^,\n]*)\n)*", mixed, "ab1 ", ',', 3},
+        // No self-loop: every tag is a set on a plain step.
+        {"(([0-9]{1,3})[.]([0-9]{1,3})[.]([0-9]{1,3})\n)*", {40000, 1, 3}, "0123456789", '.', 3},
+    };
+    for (const auto &c : cases) {
+        for (const char *tail : {"", "12,x", "7."}) {
+            const records_t r = build_records(c.phases, c.alphabet, c.sep, c.nfields, tail);
+            SCOPED_TRACE(std::string(c.re) + " with tail '" + tail + "'");
+            for (int flags : {0, LEFTMOST, STADFA, REGLESS, LEFTMOST | STADFA, LEFTMOST | REGLESS}) {
+                SCOPED_TRACE(flags);
+                int rc;
+                EXPECT_EQ(exec_text(c.re, flags, r.subject.c_str(), &rc), r.want);
+                EXPECT_EQ(rc, 0);
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {
