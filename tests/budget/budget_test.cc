@@ -2,9 +2,10 @@
 //
 // Patterns whose DFA would need too many states or bytes end the compile
 // through the size-limit error, with status 1, under every DFA row. Each
-// runs in a child process whose address space is limited to 1 GiB and whose
-// CPU time is limited, so a compile that ran away would fail the test by a
-// signal or an out-of-memory message rather than take the machine down.
+// runs in a child process whose address space is limited to 1 GiB (in plain
+// builds: a sanitizer's reservations are far larger) and whose CPU time is
+// limited, so a compile that ran away would fail the test by a signal or an
+// out-of-memory message rather than take the machine down.
 // Patterns just inside the limits compile and match.
 //
 // The library is called through the wrapper of tests/interface/api.h.
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "src/dfa/budget.h"
+#include "tests/common/address_limit.h"
 #include "tests/interface/api.h"
 #include "tests/report/report_api.h"
 
@@ -38,9 +40,8 @@ const std::string BYTES_TEXT =
 // its message to standard error instead.
 void compile_bounded(const std::string &pattern, int flags, bool reporting)
 {
-    const rlimit as = {rlim_t(1) << 30, rlim_t(1) << 30};
     const rlimit cpu = {120, 120};
-    setrlimit(RLIMIT_AS, &as);
+    if (TARVO_TEST_ADDRESS_LIMIT) cap_address_space(rlim_t(1) << 30);
     setrlimit(RLIMIT_CPU, &cpu);
     if (!reporting) {
         compile_only(pattern.c_str(), flags);
