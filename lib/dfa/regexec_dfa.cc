@@ -507,11 +507,11 @@ inline uint32_t pair_entry(const matcher_t &dfa, uint64_t row, const unsigned ch
 // stores the position (into the POS slot if it has no set) and goes on
 // without a test beyond the ATTENTION bit; self-loops are stepped through.
 // Returns where it ends: at the stop (`halted`), or at the first action at or
-// after `limit`, before taking it, so that run_dfa takes it from the same row
+// after offset `limit`, before taking it, so that run_dfa takes it from the same row
 // and position. `row`, `fin` and `len` go on as in run_dfa.
 const unsigned char *run_straight(const matcher_t &dfa, regoff_t *regs,
                                   const unsigned char *str, const unsigned char *p,
-                                  const unsigned char *limit, uint64_t &row, uint32_t &fin,
+                                  regoff_t limit, uint64_t &row, uint32_t &fin,
                                   regoff_t &len, bool &halted)
 {
     const uintptr_t actions = reinterpret_cast<uintptr_t>(dfa.actions.data());
@@ -551,7 +551,7 @@ const unsigned char *run_straight(const matcher_t &dfa, regoff_t *regs,
             halted = true;
             return p;
         }
-        if (p >= limit) {
+        if (p - str >= limit) {
             halted = false;
             return p;
         }
@@ -661,7 +661,7 @@ int run_dfa(const regex_t *preg, const char *string, size_t nmatch, regmatch_t p
             if (may_straighten && ++nfast == matcher_t::STRAIGHT_WINDOW) {
                 if (matcher_t::straight_pays(nfast, scanned, p - window)) {
                     bool halted;
-                    p = run_straight(dfa, regs, str, p, p + matcher_t::STRAIGHT_RUN,
+                    p = run_straight(dfa, regs, str, p, (p - str) + matcher_t::STRAIGHT_RUN,
                                      row, fin, len, halted);
                     if (halted) break;
                 }
