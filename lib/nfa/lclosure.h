@@ -73,7 +73,9 @@ struct lclosure_t {
 // Work budget of the tables of an NFA of `nstates` states: a fixed allowance
 // plus a few units per state. A unit is one state visit of a walk, one tag
 // node folded or marked absent, or one tag operation stored; an entry counts
-// four. The tables then take at most about 4 bytes per unit.
+// four. The tables then take at most 4 bytes per unit (16 per entry, 4 per
+// operation, 4 per closure, each of which visits a state), and the match
+// scratch 36 bytes per kernel state, each of which has an entry.
 size_t lclosure_budget(size_t nstates);
 
 // Fills `t` with the closures of `nfa`, whose range states already have
