@@ -84,7 +84,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
-    , dfs_stack(), conf_order(), moved(), kernel(), byte_sets(), reach(), closure(), topsort_stack()
+    , dfs_stack(), conf_order(), moved(), kernel(), lclosures(), byte_sets(), reach(), closure(), topsort_stack()
     , linear_stack(), gtop_queue(), pair_rows(nullptr), row_refs(nullptr)
     , free_rows(nullptr), npair_rows(0), nfree_rows(0)
 {
@@ -128,6 +128,9 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         if ((flags & REG_LEFTMOST) && !(flags & REG_TRIE)) {
             moved.reserve(ncores);
             kernel.reserve(ncores);
+            // Needs the byte sets numbered; without tables (over budget)
+            // the simulation walks its closures at match time.
+            build_lclosures(nfa, lclosure_budget(nstates), lclosures);
         }
 
         if (flags & REG_GTOP) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <vector>
 
+#include "lib/nfa/lclosure.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "tarvo/regex.h"
@@ -66,6 +67,7 @@ struct simctx_t {
     std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
     std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
+    lclosure_t lclosures;             // leftmost: precomputed closures, if within budget
 
     // The bytes of each range state (of the NFA and of the forward NFA) as
     // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:

@@ -1,11 +1,13 @@
 // The DFA paths allocate nothing per call beyond their results: regexec
 // nothing, regparse its result block, regtstring nothing (its result is the
 // library's), once a record made for the queries (REG_SUBHIST, REG_TSTRING)
-// has warmed up on a subject.
+// has warmed up on a subject. The leftmost NFA simulation's regexec
+// allocates nothing either, over precomputed closures or walking them.
 
 #include <stdlib.h>
 
 #include <atomic>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -86,6 +88,25 @@ TEST(DfaAllocations, RegexecAllocatesNothing)
             EXPECT_EQ(allocations() - before, 0u);
             release(re);
         }
+    }
+}
+
+// The leftmost NFA simulation, with closures precomputed at regcomp and, for
+// a record over their budget, walked at match time.
+TEST(LeftmostNfaAllocations, RegexecAllocatesNothing)
+{
+    std::vector<row_t> rows(std::begin(ROWS), std::end(ROWS));
+    rows.push_back({"((a?){200})(a*)", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true});
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(std::string(r.re) + " on " + r.subject);
+        compiled_t *re = compile(r.re, NFA | LEFTMOST);
+        ASSERT_NE(re, nullptr);
+        std::vector<match_t> pmatch(nsub(re));
+        EXPECT_EQ(exec(re, r.subject, pmatch.size(), pmatch.data()) == 0, r.matches);
+        const size_t before = allocations();
+        for (int i = 0; i < 4; ++i) exec(re, r.subject, pmatch.size(), pmatch.data());
+        EXPECT_EQ(allocations() - before, 0u);
+        release(re);
     }
 }
 

@@ -76,6 +76,24 @@ const nfa_t *context_nfa(const compiled_t *re)
     return &static_cast<const ctx_t*>(re->re.simctx)->nfa;
 }
 
+bool precomputed_closures(const compiled_t *re)
+{
+    typedef libtarvo::simctx_t<lhistory_t> ctx_t;
+    return static_cast<const ctx_t*>(re->re.simctx)->lclosures.built;
+}
+
+void drop_precomputed_closures(compiled_t *re)
+{
+    typedef libtarvo::simctx_t<lhistory_t> ctx_t;
+    static_cast<ctx_t*>(re->re.simctx)->lclosures.clear();
+}
+
+void set_closure_stamp(compiled_t *re, uint32_t stamp)
+{
+    typedef libtarvo::simctx_t<lhistory_t> ctx_t;
+    static_cast<ctx_t*>(re->re.simctx)->lclosures.stamp = stamp;
+}
+
 // Records of REG_BACKWARD have a context over the POSIX history.
 typedef libtarvo::simctx_t<phistory_t> pctx_t;
 

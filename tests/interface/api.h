@@ -60,6 +60,16 @@ const nfa_t *forward_nfa(const compiled_t *re);
 // The NFA that the leftmost simulation context refers to.
 const nfa_t *context_nfa(const compiled_t *re);
 
+// Whether the leftmost simulation of a REG_NFA | REG_LEFTMOST record runs
+// over closures precomputed at regcomp (otherwise it walks them at match
+// time); and a way to make it walk them, so that tests can hold both ways
+// to the same results.
+bool precomputed_closures(const compiled_t *re);
+void drop_precomputed_closures(compiled_t *re);
+// Sets the step stamp of the precomputed closures, which the next step
+// increments, so that tests can reach its wrap-around.
+void set_closure_stamp(compiled_t *re, uint32_t stamp);
+
 // Empty if every state of the record's NFAs (the forward NFA too, under
 // REG_BACKWARD) holds the working marks of a state in no closure: not in a
 // closure, status, next arc and active all 0. Otherwise the first offending
