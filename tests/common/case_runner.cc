@@ -149,14 +149,13 @@ std::string whole_match(const std::string &outcome)
     return outcome.substr(0, outcome.find(')') + 1);
 }
 
-std::vector<std::string> all_subjects(size_t maxlen)
+std::vector<std::string> all_subjects(size_t maxlen, const std::string &alphabet)
 {
     std::vector<std::string> out = {""};
     for (size_t begin = 0, len = 1; len <= maxlen; ++len) {
         const size_t end = out.size();
         for (size_t i = begin; i < end; ++i) {
-            out.push_back(out[i] + "a");
-            out.push_back(out[i] + "b");
+            for (char c : alphabet) out.push_back(out[i] + c);
         }
         begin = end;
     }

@@ -74,8 +74,9 @@ std::string outcome(const compiled_t *re, const std::string &subject);
 // Slot 0 of an outcome, or the outcome itself if there was no match.
 std::string whole_match(const std::string &outcome);
 
-// Every subject over {a, b} of at most `maxlen` bytes, shortest first.
-std::vector<std::string> all_subjects(size_t maxlen);
+// Every subject over `alphabet` of at most `maxlen` bytes, shortest first,
+// each length in the alphabet's order.
+std::vector<std::string> all_subjects(size_t maxlen, const std::string &alphabet = "ab");
 
 std::string repeat(const std::string &s, size_t n);
 

@@ -30,20 +30,6 @@ namespace ref = tarvo::refmatch;
 
 const int LEFTMOST_NFA = NFA | LEFTMOST;
 
-// Every subject over `alphabet` of at most `maxlen` bytes.
-std::vector<std::string> subjects_over(const std::string &alphabet, size_t maxlen)
-{
-    std::vector<std::string> out(1, "");
-    for (size_t begin = 0, len = 0; len < maxlen; ++len) {
-        const size_t end = out.size();
-        for (size_t i = begin; i < end; ++i) {
-            for (char c : alphabet) out.push_back(out[i] + c);
-        }
-        begin = end;
-    }
-    return out;
-}
-
 // The reference's leftmost result in the form of `outcome`.
 std::string expected(const ref::pattern_t &pattern, const std::string &subject)
 {
@@ -102,7 +88,7 @@ const closure_row_t ROWS[] = {
 
 TEST(LeftmostClosures, PrecomputedAndWalkedAgreeWithTheReference)
 {
-    const std::vector<std::string> subjects = subjects_over("abcdXY", 4);
+    const std::vector<std::string> subjects = all_subjects(4, "abcdXY");
     size_t compared = 0;
     for (const closure_row_t &row : ROWS) {
         SCOPED_TRACE(row.re);
