@@ -275,6 +275,8 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // self-loop is scanned like a plain one.
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
     std::vector<bool> rerun(nstates, false);
+    std::vector<uint8_t> stays(dfa.nchars), has_byte(dfa.nchars, 0);
+    for (size_t b = 1; b < 256; ++b) has_byte[dfa.columns[b]] = 1;
     for (size_t i = 0; i < nstates; ++i) {
         const uint64_t self = i * dfa.row_bytes;
         const matcher_t::range_t c = state_cmds[i];
@@ -282,17 +284,18 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         for (uint32_t j = c.lo; again && j < c.hi; ++j) {
             for (uint32_t l = c.lo; l < c.hi; ++l) again &= dfa.cmds[j].rhs != dfa.cmds[l].lhs;
         }
-        auto stays = [&](size_t b) {
-            if (b == 0) return false;
-            if (again) return dfa.states[i]->arcs[dfa.columns[b]] == i;
-            return dfa.trans[i * stride + dfa.columns[b]] == self;
-        };
+        // Per class first (there are fewer classes than bytes), then per
+        // byte; byte 0 reads the end column and never stays.
         bool any = false;
-        for (size_t b = 1; b < 256; ++b) any |= stays(b);
+        for (size_t k = 0; k < dfa.nchars; ++k) {
+            stays[k] = again ? dfa.states[i]->arcs[k] == i : dfa.trans[i * stride + k] == self;
+            any |= stays[k] && has_byte[k];
+        }
         if (!any) continue;
         loop[i] = narrow(dfa.loops.size());
         rerun[i] = again;
-        for (size_t b = 0; b < 256; ++b) dfa.loops.push_back(stays(b));
+        dfa.loops.push_back(false);
+        for (size_t b = 1; b < 256; ++b) dfa.loops.push_back(stays[dfa.columns[b]]);
     }
 
     // Then the actions: every other transition, and plain steps into a
@@ -344,20 +347,6 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         dfa.pair_seconds[b] = narrow(dfa.columns[b] * sizeof(uint32_t));
     }
     if (!pairs) return;
-    for (size_t i = 0; i < nstates; ++i) {
-        uint32_t *pair = reinterpret_cast<uint32_t *>(dfa.trans.data() + i * stride + ncols);
-        for (size_t c1 = 0; c1 < ncols; ++c1) {
-            const uint64_t x = dfa.trans[i * stride + c1];
-            for (size_t c2 = 0; c2 < ncols; ++c2) {
-                uint32_t &y = pair[c1 * ncols + c2];
-                y = matcher_t::NO_PAIR;
-                if (x & matcher_t::ATTENTION) continue;
-                const uint64_t z = dfa.trans[x / sizeof(uint64_t) + c2];
-                y = (z & matcher_t::ATTENTION) ? matcher_t::SECOND | static_cast<uint32_t>(x)
-                    : static_cast<uint32_t>(z);
-            }
-        }
-    }
 
     // Pairs pay only where at least two plain steps follow: from a state
     // whose every step, other than a stop, is plain and leads to a state
@@ -394,6 +383,25 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // runs on the same rows.
     const size_t npaired = static_cast<size_t>(std::count(paired.begin(), paired.end(), true));
     dfa.has_pairs = npaired > 0 && 4 * npaired >= nstates;
+    // Pair entries are filled only if they are used; the matcher never
+    // reads them otherwise.
+    if (dfa.has_pairs) {
+        for (size_t i = 0; i < nstates; ++i) {
+            uint32_t *pair = reinterpret_cast<uint32_t *>(dfa.trans.data() + i * stride + ncols);
+            for (size_t c1 = 0; c1 < ncols; ++c1) {
+                const uint64_t x = dfa.trans[i * stride + c1];
+                for (size_t c2 = 0; c2 < ncols; ++c2) {
+                    uint32_t &y = pair[c1 * ncols + c2];
+                    y = matcher_t::NO_PAIR;
+                    if (x & matcher_t::ATTENTION) continue;
+                    const uint64_t z = dfa.trans[x / sizeof(uint64_t) + c2];
+                    y = (z & matcher_t::ATTENTION) ? matcher_t::SECOND | static_cast<uint32_t>(x)
+                        : static_cast<uint32_t>(z);
+                }
+            }
+        }
+    }
+
     for (size_t i = 0; i < nstates; ++i) {
         for (size_t k = 0; k < dfa.nchars; ++k) {
             uint64_t &x = dfa.trans[i * stride + k];

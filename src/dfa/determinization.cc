@@ -13,10 +13,12 @@
 //
 // Invariant: kernels are hash-consed in `kernels`, so the kernel index is
 // the DFA state number, and `dfa.states` grows in step with it.
-// Cost: one closure and one state lookup per (state, symbol class).
+// Cost: one closure and one state lookup per (state, set of items that move
+// together): classes on which the same items move share the result.
 #include "src/dfa/determinization.h"
 
 #include <assert.h>
+#include <algorithm>
 #include <set>
 
 #include "src/dfa/budget.h"
@@ -233,6 +235,134 @@ void warn_nondeterministic_tags(const ctx_t &ctx)
     }
 }
 
+// Symbol classes on which the same items of a kernel move have the same
+// reach, so the same closure, versions and target: per origin state, the
+// first class with each set of moving items, in an open-addressing table
+// keyed by a hash of the items and compared item by item.
+class reach_memo_t {
+    struct entry_t {
+        uint64_t hash;
+        uint32_t first;   // its items are items[first .. first + size)
+        uint32_t size;
+        uint32_t symbol;  // the class that computed the transition
+    };
+    std::vector<entry_t> entries;
+    std::vector<uint32_t> items;
+    std::vector<uint32_t> slots;  // entry index + 1, or 0 for a free slot
+    size_t mask;
+
+public:
+    reach_memo_t() : entries(), items(), slots(), mask(0) {}
+
+    // Forgets every entry; room for `nchars` classes at load at most 1/2.
+    void clear(size_t nchars)
+    {
+        entries.clear();
+        items.clear();
+        size_t n = 4;
+        while (n < 2 * nchars) n *= 2;
+        slots.assign(n, 0);
+        mask = n - 1;
+    }
+
+    // The earlier class of this origin with the same moving items as
+    // `reach`, or dfa_t::NIL after recording `reach` as class k's.
+    uint32_t find_or_add(const std::vector<clos_t> &reach, uint32_t k)
+    {
+        uint64_t h = 0xCBF29CE484222325ull ^ reach.size();
+        for (const clos_t &x : reach) h = (h ^ x.origin) * 0x100000001B3ull;
+        size_t i = static_cast<size_t>(h ^ (h >> 29)) & mask;
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            const entry_t &e = entries[slots[i] - 1];
+            if (e.hash != h || e.size != reach.size()) continue;
+            const uint32_t *p = items.data() + e.first;
+            size_t j = 0;
+            while (j < reach.size() && p[j] == reach[j].origin) ++j;
+            if (j == reach.size()) return e.symbol;
+        }
+        entries.push_back({h, static_cast<uint32_t>(items.size()),
+            static_cast<uint32_t>(reach.size()), k});
+        slots[i] = static_cast<uint32_t>(entries.size());
+        for (const clos_t &x : reach) items.push_back(x.origin);
+        return dfa_t::NIL;
+    }
+};
+
+// The items of one kernel that move on each symbol class, listed per class
+// in the order reach_on_symbol lists them (last item first): built once per
+// origin state from each range state's ranges, so a class costs what moves
+// on it instead of a walk over every item's ranges. A range [low, high)
+// moves the classes whose first symbol it holds.
+class class_items_t {
+    std::vector<uint32_t> first;  // class k's items are items[first[k] .. first[k + 1])
+    std::vector<uint32_t> items;
+
+    template<typename F>
+    static void each_class(const nfa_state_t *s, const std::vector<uint32_t> &charset,
+                           size_t nchars, F f)
+    {
+        if (s->kind != nfa_state_t::RAN) return;
+        const auto lo = charset.begin(), hi = charset.begin() + static_cast<ptrdiff_t>(nchars);
+        for (const Range *r = s->ran.ranges; r; r = r->next) {
+            const auto a = std::lower_bound(lo, hi, r->low);
+            const auto b = std::lower_bound(a, hi, r->high);
+            for (auto k = a; k != b; ++k) f(static_cast<size_t>(k - lo));
+        }
+    }
+
+public:
+    void build(const kernel_t *kernel, const std::vector<uint32_t> &charset, size_t nchars)
+    {
+        first.assign(nchars + 2, 0);
+        for (size_t i = 0; i < kernel->size; ++i) {
+            each_class(kernel->state[i], charset, nchars, [this](size_t k) { ++first[k + 2]; });
+        }
+        for (size_t k = 2; k < first.size(); ++k) first[k] += first[k - 1];
+        items.resize(first.back());
+        for (size_t i = kernel->size; i > 0; --i) {
+            each_class(kernel->state[i - 1], charset, nchars, [this, i](size_t k) {
+                items[first[k + 1]++] = static_cast<uint32_t>(i - 1);
+            });
+        }
+    }
+
+    // reach_on_symbol(ctx, k) from the lists.
+    template<typename ctx_t>
+    void reach(ctx_t &ctx, uint32_t k) const
+    {
+        const kernel_t *kernel = ctx.kernels[ctx.origin];
+        ctx.symbol = k;
+        ctx.old_prectable = kernel->prectable;
+        ctx.old_prectable_dim = kernel->size;
+        const bool stadfa = ctx.opts->stadfa;
+        ctx.reach.clear();
+        for (uint32_t j = first[k]; j < first[k + 1]; ++j) {
+            const uint32_t i = items[j];
+            const uint32_t v = stadfa ? 0 : kernel->versions[i];
+            ctx.reach.push_back({kernel->state[i]->ran.out, i, v, kernel->look_hidx[i],
+                HIST_ROOT});
+        }
+    }
+};
+
+// Transition k of the origin state as a copy of its transition j: the same
+// target and an equal command list of its own (later passes rewrite lists
+// in place, so two transitions never share one).
+template<typename ctx_t>
+void copy_transition(ctx_t &ctx, uint32_t j, uint32_t k, std::vector<const tcmd_t *> &buf)
+{
+    dfa_state_t *s = ctx.dfa.states[ctx.origin];
+    buf.clear();
+    for (const tcmd_t *p = s->commands[j]; p; p = p->next) buf.push_back(p);
+    tcmd_t *list = nullptr;
+    for (size_t i = buf.size(); i > 0; --i) {
+        const tcmd_t *p = buf[i - 1];
+        list = ctx.dfa.tcpool.copy_add(list, p->lhs, p->rhs, p->history);
+    }
+    s->arcs[k] = s->arcs[j];
+    s->commands[k] = list;
+}
+
 template<typename ctx_t>
 void determinize(ctx_t &ctx)
 {
@@ -244,6 +374,10 @@ void determinize(ctx_t &ctx)
     tagged_epsilon_closure(ctx);
     find_state(ctx);
 
+    reach_memo_t memo;
+    class_items_t moves;
+    std::vector<const tcmd_t *> cmdbuf;
+
     // The loop sees the states that it adds.
     for (uint32_t i = 0; i < ctx.kernels.size(); ++i) {
         ctx.origin = i;
@@ -251,10 +385,18 @@ void determinize(ctx_t &ctx)
         ctx.new_versions.clear();
         for (auto &cache : ctx.history_cache) cache.clear();
 
+        memo.clear(ctx.dfa.nchars);
+        moves.build(ctx.kernels[i], ctx.dfa.charset, ctx.dfa.nchars);
+
         for (uint32_t k = 0; k < ctx.dfa.nchars; ++k) {
-            reach_on_symbol(ctx, k);
-            tagged_epsilon_closure(ctx);
-            find_state(ctx);
+            moves.reach(ctx, k);
+            const uint32_t j = memo.find_or_add(ctx.reach, k);
+            if (j != dfa_t::NIL) {
+                copy_transition(ctx, j, k, cmdbuf);
+            } else {
+                tagged_epsilon_closure(ctx);
+                find_state(ctx);
+            }
             check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
         }
     }
