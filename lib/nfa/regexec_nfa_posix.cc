@@ -145,18 +145,28 @@ int simulate_precomputed(pctx_t &ctx, const char *string, size_t nmatch,
         }
         const uint32_t stamp = t.stamp;
 
+        const uint32_t c = static_cast<unsigned char>(string[step]);
+        const uint64_t bit = uint64_t(1) << (c & 63);
+        const uint32_t word = c >> 6;
+
         // The closure: each kernel state goes to the best of the paths that
         // the closures of the moves offer it. Two offers of one state come
         // from different origins (a start state seen again in this step is
         // skipped: its first move has precedence), and compare by the old
-        // table and each path's minimum height.
+        // table and each path's minimum height. Kernel states do not
+        // interact, so only those that matter now take part: the final
+        // state, and the range states that accept `c` (none at the end).
         picks.clear();
         for (const pclosure_t::move_t &m : moves) {
             if (t.seen[m.closure] == stamp) continue;
             t.seen[m.closure] = stamp;
             const uint32_t o = m.origin;
-            for (uint32_t e = t.first[m.closure]; e < t.first[m.closure + 1]; ++e) {
-                const uint32_t k = entries[e].kernel;
+            const uint32_t end = t.first[m.closure + 1];
+            for (uint32_t e = t.first[m.closure]; e < end; ++e) {
+                const pclosure_t::entry_t &x = entries[e];
+                if (x.byte_set != pclosure_t::FINAL
+                    && (c == 0 || !(sets[4 * x.byte_set + word] & bit))) continue;
+                const uint32_t k = x.kernel;
                 if (t.taken[k] != stamp) {
                     t.taken[k] = stamp;
                     t.slot[k] = static_cast<uint32_t>(picks.size());
@@ -166,7 +176,7 @@ int simulate_precomputed(pctx_t &ctx, const char *string, size_t nmatch,
                 pclosure_t::pick_t &z = picks[t.slot[k]];
                 const int32_t e1 = old[o * dim + z.origin];
                 const int32_t e2 = old[z.origin * dim + o];
-                const int32_t hy = std::min(prec_height(e1), entries[e].height);
+                const int32_t hy = std::min(prec_height(e1), x.height);
                 const int32_t hz = std::min(prec_height(e2), entries[z.entry].height);
                 if (hy > hz || (hy == hz && prec_result(e1) < 0)) {
                     z = {e, o, m.closure};
@@ -174,14 +184,11 @@ int simulate_precomputed(pctx_t &ctx, const char *string, size_t nmatch,
             }
         }
 
-        const uint32_t c = static_cast<unsigned char>(string[step]);
-
         // Step: the final state records the match that ends before `c`;
-        // the range states that accept `c` move on, in closure order.
+        // the range states move on, in closure order.
         moved.clear();
         for (const pclosure_t::pick_t &p : picks) {
-            const pclosure_t::entry_t &e = entries[p.entry];
-            if (e.byte_set == pclosure_t::FINAL) {
+            if (entries[p.entry].byte_set == pclosure_t::FINAL) {
                 ctx.marker = string + step + 1;
                 ctx.rule = 0;
                 if (ntags) {
@@ -189,7 +196,7 @@ int simulate_precomputed(pctx_t &ctx, const char *string, size_t nmatch,
                            ntags * sizeof(regoff_t));
                     apply_ops(t, p.entry, ctx.match_offsets, step);
                 }
-            } else if (c != 0 && ((sets[4 * e.byte_set + (c >> 6)] >> (c & 63)) & 1u)) {
+            } else {
                 moved.push_back(p);
             }
         }
