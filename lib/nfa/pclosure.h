@@ -81,8 +81,8 @@ struct pclosure_t {
 // allowance plus a few units per state. A unit is one state kept by a
 // closure, one history node, one tag operation or one table entry; an entry
 // counts five. The tables then take at most 4 bytes per unit, and the match
-// scratch 44 bytes per kernel state and 4 per closure, each of which has an
-// entry.
+// scratch 40 bytes per kernel state and 4 per closure, each of which keeps
+// at least its start state.
 size_t pclosure_budget(size_t nstates);
 
 } // namespace libtarvo
