@@ -76,6 +76,18 @@ static void number_byte_sets(const nfa_t &nfa, std::vector<uint64_t> &sets)
     }
 }
 
+// The precomputed POSIX closures, for the forward POSIX simulation only.
+template<typename history_t>
+static void build_posix_tables(simctx_t<history_t> &) {}
+
+static void build_posix_tables(simctx_t<phistory_t> &ctx)
+{
+    if (ctx.flags & (REG_LEFTMOST | REG_TRIE | REG_KUKLEWICZ | REG_BACKWARD)) return;
+    // Without tables (over budget) the simulation runs its closures at
+    // match time.
+    build_pclosures(ctx, pclosure_budget(ctx.nfa.size));
+}
+
 template<typename history_t>
 simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
                               size_t /* nsub */, int flags)
@@ -84,7 +96,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
-    , dfs_stack(), conf_order(), moved(), kernel(), lclosures(), byte_sets(), reach(), closure(), topsort_stack()
+    , dfs_stack(), conf_order(), moved(), kernel(), lclosures(), pclosures(), byte_sets(), reach(), closure(), topsort_stack()
     , linear_stack(), gtop_queue(), pair_rows(nullptr), row_refs(nullptr)
     , free_rows(nullptr), npair_rows(0), nfree_rows(0)
 {
@@ -146,6 +158,9 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
             row_refs = new uint32_t[npair_rows];
             free_rows = new int32_t[npair_rows];
         }
+
+        // Last: runs closures over the buffers sized above.
+        build_posix_tables(*this);
     } catch (...) {
         free_scratch(*this);
         throw;

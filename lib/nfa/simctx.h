@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "lib/nfa/lclosure.h"
+#include "lib/nfa/pclosure.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "tarvo/regex.h"
 
 namespace tarvo {
+
+struct phistory_t;
+
 namespace libtarvo {
 
 // Record of the leaf stack of the history-tree walk that fills a POSIX
@@ -68,6 +72,7 @@ struct simctx_t {
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
     std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
     lclosure_t lclosures;             // leftmost: precomputed closures, if within budget
+    pclosure_t pclosures;             // POSIX (GOR1 or GTOP): precomputed closures, if within budget
 
     // The bytes of each range state (of the NFA and of the forward NFA) as
     // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:
@@ -113,6 +118,13 @@ struct simctx_t {
     simctx_t(const simctx_t &) = delete;
     simctx_t &operator=(const simctx_t &) = delete;
 };
+
+// Fills ctx.pclosures with the precomputed closures of the context's NFA
+// (whose range states have their byte sets numbered), run by the context's
+// own closure and table methods, and returns true; or, if the work exceeds
+// `budget` units, leaves them empty and returns false. The context is left
+// as between matches.
+bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
 
 // Folds the tag history of configuration `conf` into an offset row: row `row`
 // of new_offsets, or match_offsets if the configuration is in the final state

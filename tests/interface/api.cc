@@ -97,6 +97,21 @@ void set_closure_stamp(compiled_t *re, uint32_t stamp)
 // Records of REG_BACKWARD have a context over the POSIX history.
 typedef libtarvo::simctx_t<phistory_t> pctx_t;
 
+bool posix_precomputed_closures(const compiled_t *re)
+{
+    return static_cast<const pctx_t*>(re->re.simctx)->pclosures.built;
+}
+
+void drop_posix_precomputed_closures(compiled_t *re)
+{
+    static_cast<pctx_t*>(re->re.simctx)->pclosures.clear();
+}
+
+void set_posix_closure_stamp(compiled_t *re, uint32_t stamp)
+{
+    static_cast<pctx_t*>(re->re.simctx)->pclosures.stamp = stamp;
+}
+
 static std::string stray_marks(const nfa_t &nfa, const char *which)
 {
     for (size_t i = 0; i < nfa.size; ++i) {

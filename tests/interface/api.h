@@ -69,6 +69,12 @@ void drop_precomputed_closures(compiled_t *re);
 // Sets the step stamp of the precomputed closures, which the next step
 // increments, so that tests can reach its wrap-around.
 void set_closure_stamp(compiled_t *re, uint32_t stamp);
+// The same for the POSIX simulation (REG_NFA, with or without REG_GTOP and
+// REG_NAIVEPREC): whether it runs over closures precomputed at regcomp, a
+// way to make it run them at match time, and its step stamp.
+bool posix_precomputed_closures(const compiled_t *re);
+void drop_posix_precomputed_closures(compiled_t *re);
+void set_posix_closure_stamp(compiled_t *re, uint32_t stamp);
 
 // Empty if every state of the record's NFAs (the forward NFA too, under
 // REG_BACKWARD) holds the working marks of a state in no closure: not in a
