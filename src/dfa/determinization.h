@@ -205,7 +205,7 @@ struct determ_context_t {
     lookup_t<uint32_t> look_index;
 
     stacmd_t *sta_commands;
-    std::map<std::pair<size_t, int32_t>, int32_t> sta_versions;
+    stadfa_vermap_t sta_versions;
 
     // Scratch of the closure's version pass, ntags entries each; between
     // closures every entry of `newest` and `look` is HIST_ROOT.
@@ -223,6 +223,11 @@ struct determ_context_t {
     uint32_t sta_grouped;
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;
+    // staDFA: scratch of one closure's command list (its buckets, the items
+    // in order of NFA state, the tags of the final item's commands).
+    stacmd_buckets_t sta_buckets;
+    std::vector<uint32_t> sta_order;
+    std::vector<size_t> sta_final_tags;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
