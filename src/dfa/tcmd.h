@@ -225,7 +225,17 @@ public:
         assert(tag < ntags && static_cast<uint32_t>(kind) < 3);
         const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
         const uint32_t i = static_cast<uint32_t>(cmds.size());
-        cmds.push_back(stacmd_t{nullptr, tag, kind, lhs, rhs, hist});
+        // Fields are stored in place: a record built aside and copied in
+        // whole is read back with wide loads from narrow stores, which
+        // stalls store forwarding.
+        cmds.emplace_back();
+        stacmd_t &c = cmds.back();
+        c.next = nullptr;
+        c.tag = tag;
+        c.kind = kind;
+        c.lhs = lhs;
+        c.rhs = rhs;
+        c.hist = hist;
         succ.push_back(NONE);
         if (head[b] == NONE) {
             head[b] = i;
