@@ -301,21 +301,36 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         row.clear();
     }
 
-    // Each pair was found once, so the lists have no repeats; they are
-    // sized before they are filled, then sorted.
-    std::vector<uint32_t> degree(nver, 0);
+    // Each pair was found once, so the lists have no repeats. Both
+    // directions of every pair are ordered by neighbour with a counting
+    // sort, then dealt out to the lists, which are sized first: each list
+    // receives its neighbours in increasing order, with no sort per list.
+    std::vector<uint32_t> first(nver + 1, 0), degree(nver, 0);
     for (const auto &e : found) {
         ++degree[static_cast<size_t>(e.first)];
-        if (e.second != e.first) ++degree[static_cast<size_t>(e.second)];
+        ++first[static_cast<size_t>(e.second)];
+        if (e.second != e.first) {
+            ++degree[static_cast<size_t>(e.second)];
+            ++first[static_cast<size_t>(e.first)];
+        }
+    }
+    uint32_t total = 0;
+    for (size_t v = 0; v <= nver; ++v) {
+        const uint32_t k = first[v];
+        first[v] = total;
+        total += k;
+    }
+    std::vector<std::pair<int32_t, int32_t>> by_neighbour(total);  // (list, neighbour)
+    for (const auto &e : found) {
+        by_neighbour[first[static_cast<size_t>(e.second)]++] = e;
+        if (e.second != e.first) {
+            by_neighbour[first[static_cast<size_t>(e.first)]++] = std::make_pair(e.second, e.first);
+        }
     }
     for (size_t v = 0; v < nver; ++v) {
         if (degree[v] > 0) interf.adj[v].reserve(degree[v]);
     }
-    for (const auto &e : found) {
-        interf.adj[static_cast<size_t>(e.first)].push_back(e.second);
-        if (e.second != e.first) interf.adj[static_cast<size_t>(e.second)].push_back(e.first);
-    }
-    for (std::vector<int32_t> &a : interf.adj) std::sort(a.begin(), a.end());
+    for (const auto &e : by_neighbour) interf.adj[static_cast<size_t>(e.first)].push_back(e.second);
 }
 
 void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
