@@ -170,9 +170,10 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// Groups the commands of kernel `origin` by their lhs NFA state, keeping
-// their order within a state (a counting sort); ACCEPT commands have no lhs
-// state and are left out.
+// Groups the tags of the commands of kernel `origin` by their lhs NFA
+// state, keeping their order within a state (a counting sort); ACCEPT
+// commands have no lhs state and are left out. The tags are copied out, so
+// the closure reads them in sequence rather than through the list.
 template<typename ctx_t>
 void group_stacmds(ctx_t &ctx)
 {
@@ -181,7 +182,7 @@ void group_stacmds(ctx_t &ctx)
 
     const size_t nstates = ctx.nfa.size;
     std::vector<uint32_t> &first = ctx.sta_first;
-    std::vector<const stacmd_t *> &by_state = ctx.sta_by_state;
+    std::vector<uint32_t> &by_state = ctx.sta_by_state;
     first.assign(nstates + 2, 0);
     by_state.clear();
 
@@ -192,7 +193,9 @@ void group_stacmds(ctx_t &ctx)
     for (size_t s = 2; s < first.size(); ++s) first[s] += first[s - 1];
     by_state.resize(first.back());
     for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind != stacmd_t::ACCEPT) by_state[first[static_cast<size_t>(p->lhs) + 1]++] = p;
+        if (p->kind != stacmd_t::ACCEPT) {
+            by_state[first[static_cast<size_t>(p->lhs) + 1]++] = static_cast<uint32_t>(p->tag);
+        }
     }
 }
 
@@ -299,12 +302,12 @@ void stadfa_commands(ctx_t &ctx)
             }
             const size_t ob = static_cast<size_t>(o) + 1;
             for (uint32_t j = ctx.sta_first[ob - 1]; j < ctx.sta_first[ob]; ++j) {
-                const stacmd_t *p = ctx.sta_by_state[j];
-                if (marks[p->tag] == ctx.tag_mark) continue;
-                marks[p->tag] = ctx.tag_mark;
-                B.append(stacmd_t::TRANSFER, p->tag, s, o, 0);
+                const uint32_t t = ctx.sta_by_state[j];
+                if (marks[t] == ctx.tag_mark) continue;
+                marks[t] = ctx.tag_mark;
+                B.append(stacmd_t::TRANSFER, t, s, o, 0);
                 ++nmade;
-                if (fin) ftags.push_back(p->tag);
+                if (fin) ftags.push_back(t);
             }
             if (&x == last) nlast = nmade - nbefore;
         }

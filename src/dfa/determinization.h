@@ -214,11 +214,11 @@ struct determ_context_t {
     std::vector<size_t> met;
     std::vector<size_t> look_met;
 
-    // staDFA: the commands of kernel `sta_grouped` grouped by their lhs NFA
-    // state (those of state s are sta_by_state[sta_first[s] ..
+    // staDFA: the tags of the commands of kernel `sta_grouped` grouped by
+    // their lhs NFA state (those of state s are sta_by_state[sta_first[s] ..
     // sta_first[s + 1])), and a mark per tag (a tag is marked when its entry
     // in `tag_marks` equals `tag_mark`).
-    std::vector<const stacmd_t *> sta_by_state;
+    std::vector<uint32_t> sta_by_state;
     std::vector<uint32_t> sta_first;
     uint32_t sta_grouped;
     std::vector<uint32_t> tag_marks;
