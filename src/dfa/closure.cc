@@ -170,9 +170,10 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// Groups the commands of kernel `origin` by their lhs NFA state, keeping
-// their order within a state (a counting sort); ACCEPT commands have no lhs
-// state and are left out.
+// Groups the tags of the commands of kernel `origin` by their lhs NFA
+// state, keeping their order within a state (a counting sort); ACCEPT
+// commands have no lhs state and are left out. The tags are copied out, so
+// the closure reads them in sequence rather than through the list.
 template<typename ctx_t>
 void group_stacmds(ctx_t &ctx)
 {
@@ -181,7 +182,7 @@ void group_stacmds(ctx_t &ctx)
 
     const size_t nstates = ctx.nfa.size;
     std::vector<uint32_t> &first = ctx.sta_first;
-    std::vector<const stacmd_t *> &by_state = ctx.sta_by_state;
+    std::vector<uint32_t> &by_state = ctx.sta_by_state;
     first.assign(nstates + 2, 0);
     by_state.clear();
 
@@ -192,7 +193,9 @@ void group_stacmds(ctx_t &ctx)
     for (size_t s = 2; s < first.size(); ++s) first[s] += first[s - 1];
     by_state.resize(first.back());
     for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind != stacmd_t::ACCEPT) by_state[first[static_cast<size_t>(p->lhs) + 1]++] = p;
+        if (p->kind != stacmd_t::ACCEPT) {
+            by_state[first[static_cast<size_t>(p->lhs) + 1]++] = static_cast<uint32_t>(p->tag);
+        }
     }
 }
 
@@ -207,45 +210,84 @@ void clear_tag_marks(ctx_t &ctx)
 }
 
 // staDFA: commands per (tag, NFA state) instead of versions. The list is
-// sorted at the end, so only the set of commands matters here; marks per tag
-// keep one command per (tag, NFA state) and one ACCEPT per tag.
+// built in its sorted order (kind, tag, lhs, rhs, hist), never sorted: a
+// closure has at most one command per (kind, tag, lhs), so that order is the
+// order of (kind, tag) and then of lhs, and visiting the items in order of
+// their NFA states fills each (kind, tag) bucket in order. Marks per tag keep
+// one command per (tag, NFA state) and one ACCEPT per tag.
 template<typename ctx_t>
 void stadfa_commands(ctx_t &ctx)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
     const auto &history = ctx.history;
-    auto &alc = ctx.allocator;
+    const std::vector<clos_t> &closure = ctx.closure;
     std::vector<uint32_t> &marks = ctx.tag_marks;
     std::vector<int32_t> &newest = ctx.newest;
     std::vector<size_t> &met = ctx.met;
-    stacmd_t *S = nullptr;
+    stacmd_buckets_t &B = ctx.sta_buckets;
+    std::vector<uint32_t> &order = ctx.sta_order;
+    std::vector<size_t> &ftags = ctx.sta_final_tags;
+    size_t nmade = 0;
+
+    B.reset(ntags);
+    ftags.clear();
+
+    // Items by NFA state (POSIX closures are sorted so already, unless
+    // several rules interleave).
+    order.resize(closure.size());
+    for (size_t i = 0; i < closure.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    auto by_state = [&closure](uint32_t i, uint32_t j) {
+        return closure[i].state < closure[j].state;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), by_state)) {
+        std::sort(order.begin(), order.end(), by_state);
+    }
+
+    const clos_t *F = nullptr;
+    for (const clos_t &x : closure) {
+        if (x.state->kind == nfa_state_t::FIN) {
+            F = &x;
+            break;
+        }
+    }
 
     // A closure makes up to one command per (item, tag): with many
     // alternatives, many items times many tags. The budget is checked before
     // the initial closure's commands are made (their number is known) and
-    // after each item of the others, so that they never outgrow it.
+    // along the items of the others, so that they never outgrow it.
     if (ctx.origin == dfa_t::NIL) {
         size_t nonfixed = 0;
         for (const Tag &t : tags) nonfixed += !fixed(t);
         check_dfa_budget(ctx.kernels.size(),
-            determ_bytes(ctx) + ctx.closure.size() * nonfixed * sizeof(stacmd_t));
-        for (const clos_t &x : ctx.closure) {
+            determ_bytes(ctx) + closure.size() * nonfixed * sizeof(stacmd_t));
+        for (uint32_t i : order) {
+            const clos_t &x = closure[i];
             const int32_t s = state_index(ctx, x.state);
             for (size_t t = 0; t < ntags; ++t) {
                 if (fixed(tags[t])) continue;
-                S = make_stacmd(alc, stacmd_t::TRANSFER, S, t, s, -1, 0);
+                B.append(stacmd_t::TRANSFER, t, s, -1, 0);
+                ++nmade;
+                if (&x == F) ftags.push_back(t);
             }
         }
     } else {
         const kernel_t *K = ctx.kernels[ctx.origin];
         group_stacmds(ctx);
-        size_t nmade = 0;
-        for (const clos_t &x : ctx.closure) {
-            check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx) + nmade * sizeof(stacmd_t));
+        // The budget holds exactly when it would hold checked before each
+        // item in closure order: all the commands but those of the last
+        // item (`nlast`, once that item is done) count.
+        const clos_t *last = closure.empty() ? nullptr : &closure.back();
+        const size_t base = determ_bytes(ctx);
+        size_t nlast = 0;
+        for (uint32_t i : order) {
+            check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
+            const clos_t &x = closure[i];
+            const size_t nbefore = nmade;
             const int32_t s = state_index(ctx, x.state);
             const int32_t o = state_index(ctx, K->state[x.origin]);
             const int32_t h = static_cast<int32_t>(x.trans_hidx);
+            const bool fin = &x == F;
             clear_tag_marks(ctx);
 
             met.clear();
@@ -253,32 +295,28 @@ void stadfa_commands(ctx_t &ctx)
             for (size_t t : met) {
                 newest[t] = HIST_ROOT;
                 if (fixed(tags[t])) continue;
-                S = make_stacmd(alc, stacmd_t::STORE, S, t, s, o, h);
+                B.append(stacmd_t::STORE, t, s, o, h);
                 marks[t] = ctx.tag_mark;
                 ++nmade;
+                if (fin) ftags.push_back(t);
             }
             const size_t ob = static_cast<size_t>(o) + 1;
-            for (uint32_t i = ctx.sta_first[ob - 1]; i < ctx.sta_first[ob]; ++i) {
-                const stacmd_t *p = ctx.sta_by_state[i];
-                if (marks[p->tag] == ctx.tag_mark) continue;
-                marks[p->tag] = ctx.tag_mark;
-                S = make_stacmd(alc, stacmd_t::TRANSFER, S, p->tag, s, o, 0);
+            for (uint32_t j = ctx.sta_first[ob - 1]; j < ctx.sta_first[ob]; ++j) {
+                const uint32_t t = ctx.sta_by_state[j];
+                if (marks[t] == ctx.tag_mark) continue;
+                marks[t] = ctx.tag_mark;
+                B.append(stacmd_t::TRANSFER, t, s, o, 0);
                 ++nmade;
+                if (fin) ftags.push_back(t);
             }
+            if (&x == last) nlast = nmade - nbefore;
         }
+        if (last) check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
     }
 
-    const clos_t *F = nullptr;
-    for (const clos_t &x : ctx.closure) {
-        if (x.state->kind == nfa_state_t::FIN) {
-            F = &x;
-            break;
-        }
-    }
     if (F) {
         const int32_t f = state_index(ctx, F->state);
         const int32_t lh = static_cast<int32_t>(F->look_hidx);
-        stacmd_t *S0 = S;
         clear_tag_marks(ctx);
 
         met.clear();
@@ -286,19 +324,23 @@ void stadfa_commands(ctx_t &ctx)
         for (size_t t : met) {
             newest[t] = HIST_ROOT;
             if (fixed(tags[t])) continue;
-            S = make_stacmd(alc, stacmd_t::ACCEPT, S, t, -1, f, lh);
+            B.append(stacmd_t::ACCEPT, t, -1, f, lh);
             marks[t] = ctx.tag_mark;
+            ++nmade;
         }
-        for (const stacmd_t *q = S0; q; q = q->next) {
-            if (q->lhs != f || marks[q->tag] == ctx.tag_mark) continue;
-            marks[q->tag] = ctx.tag_mark;
-            S = make_stacmd(alc, stacmd_t::ACCEPT, S, q->tag, -1, f, 0);
+        // The final value of a tag that the lookahead does not set is the
+        // one kept for the final item's state.
+        for (size_t t : ftags) {
+            if (marks[t] == ctx.tag_mark) continue;
+            marks[t] = ctx.tag_mark;
+            B.append(stacmd_t::ACCEPT, t, -1, f, 0);
+            ++nmade;
         }
     }
 
-    sort_stacmd(S);
-    ctx.sta_commands = S;
-    for (const stacmd_t *p = S; p; p = p->next) ctx.nbytes += sizeof(stacmd_t);
+    // The list stays in the builder's scratch; a new state copies it.
+    assert(B.size() == nmade);
+    ctx.sta_commands = B.link();
 }
 
 } // namespace

@@ -205,7 +205,7 @@ struct determ_context_t {
     lookup_t<uint32_t> look_index;
 
     stacmd_t *sta_commands;
-    std::map<std::pair<size_t, int32_t>, int32_t> sta_versions;
+    stadfa_vermap_t sta_versions;
 
     // Scratch of the closure's version pass, ntags entries each; between
     // closures every entry of `newest` and `look` is HIST_ROOT.
@@ -214,15 +214,20 @@ struct determ_context_t {
     std::vector<size_t> met;
     std::vector<size_t> look_met;
 
-    // staDFA: the commands of kernel `sta_grouped` grouped by their lhs NFA
-    // state (those of state s are sta_by_state[sta_first[s] ..
+    // staDFA: the tags of the commands of kernel `sta_grouped` grouped by
+    // their lhs NFA state (those of state s are sta_by_state[sta_first[s] ..
     // sta_first[s + 1])), and a mark per tag (a tag is marked when its entry
     // in `tag_marks` equals `tag_mark`).
-    std::vector<const stacmd_t *> sta_by_state;
+    std::vector<uint32_t> sta_by_state;
     std::vector<uint32_t> sta_first;
     uint32_t sta_grouped;
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;
+    // staDFA: scratch of one closure's command list (its buckets, the items
+    // in order of NFA state, the tags of the final item's commands).
+    stacmd_buckets_t sta_buckets;
+    std::vector<uint32_t> sta_order;
+    std::vector<size_t> sta_final_tags;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;

@@ -356,7 +356,7 @@ bool do_find_state(ctx_t &ctx)
         return false;
     }
 
-    // A new kernel: an exact-size copy (the staDFA list is shared).
+    // A new kernel: an exact-size copy.
     auto &alc = ctx.allocator;
     kernel_t *c = alc.template alloct<kernel_t>(1);
     c->size = n;
@@ -370,7 +370,11 @@ bool do_find_state(ctx_t &ctx)
         memcpy(c->prectable, k->prectable, n * n * sizeof(int32_t));
     }
     if (stadfa) {
-        c->stacmds = ctx.sta_commands;
+        // The closure's list lives in scratch until its state is new.
+        const size_t ncmds = ctx.sta_buckets.size();
+        c->stacmds = copy_stacmds(alc, ctx.sta_commands, ncmds);
+        ctx.sta_commands = c->stacmds;
+        ctx.nbytes += ncmds * sizeof(stacmd_t);
         k->versions = versions;
     } else {
         c->versions = alc.template alloct<uint32_t>(n);
@@ -615,12 +619,11 @@ template<typename ctx_t>
 tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
 {
     dfa_t &dfa = ctx.dfa;
-    const auto key = std::make_pair(tag, state);
-    const auto i = ctx.sta_versions.find(key);
-    if (i != ctx.sta_versions.end()) return i->second;
+    const tagver_t u = ctx.sta_versions.find(tag, state);
+    if (u != 0) return u;
 
     const tagver_t v = ++dfa.maxtagver;
-    ctx.sta_versions.insert(std::make_pair(key, v));
+    ctx.sta_versions.insert(tag, state, v);
     if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
     return v;
 }

@@ -346,6 +346,90 @@ void sort_stacmd(stacmd_t *list)
     for (stacmd_t *p = list; p; p = p->next) v[i++].store(*p);
 }
 
+size_t stadfa_vermap_t::probe(uint64_t key) const
+{
+    uint64_t k = key * 0x9E3779B97F4A7C15ULL;
+    const size_t mask = slots.size() - 1;
+    size_t i = static_cast<size_t>(k >> 32) & mask;
+    while (slots[i].key != 0 && slots[i].key != key) i = (i + 1) & mask;
+    return i;
+}
+
+void stadfa_vermap_t::grow()
+{
+    std::vector<slot_t> old(slots.empty() ? 64 : 2 * slots.size(), slot_t{0, 0});
+    old.swap(slots);
+    for (const slot_t &x : old) {
+        if (x.key != 0) slots[probe(x.key)] = x;
+    }
+}
+
+tagver_t stadfa_vermap_t::find(size_t tag, int32_t state) const
+{
+    if (slots.empty()) return 0;
+    const slot_t &x = slots[probe(key_of(tag, state))];
+    return x.key != 0 ? x.ver : 0;
+}
+
+void stadfa_vermap_t::insert(size_t tag, int32_t state, tagver_t v)
+{
+    assert(v > 0 && find(tag, state) == 0);
+    if (2 * (count + 1) > slots.size()) grow();
+    slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
+    ++count;
+}
+
+void stacmd_buckets_t::reset(size_t n)
+{
+    for (uint32_t b : used) head[b] = NONE;
+    used.clear();
+    cmds.clear();
+    succ.clear();
+    ntags = n;
+    if (head.size() < 3 * n) {
+        head.assign(3 * n, NONE);
+        tail.assign(3 * n, NONE);
+    }
+}
+
+stacmd_t *stacmd_buckets_t::link()
+{
+    stacmd_t *list = nullptr, **plast = &list;
+    auto take = [&](uint32_t b) {
+        for (uint32_t i = head[b]; i != NONE; i = succ[i]) {
+            *plast = &cmds[i];
+            plast = &cmds[i].next;
+        }
+        head[b] = NONE;
+    };
+    const size_t nbuckets = 3 * ntags;
+    if (used.size() * 8 < nbuckets) {
+        std::sort(used.begin(), used.end());
+        for (uint32_t b : used) take(b);
+    } else {
+        for (size_t b = 0; b < nbuckets; ++b) {
+            if (head[b] != NONE) take(static_cast<uint32_t>(b));
+        }
+    }
+    *plast = nullptr;
+    used.clear();
+    return list;
+}
+
+stacmd_t *copy_stacmds(slab_allocator_t<1048576, 8> &alc, const stacmd_t *list, size_t n)
+{
+    if (n == 0) return nullptr;
+    stacmd_t *c = alc.alloct<stacmd_t>(n);
+    size_t i = 0;
+    for (const stacmd_t *p = list; p; p = p->next, ++i) {
+        assert(i < n);
+        c[i] = *p;
+        c[i].next = i + 1 < n ? &c[i + 1] : nullptr;
+    }
+    assert(i == n);
+    return c;
+}
+
 template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,
     const phistory_t &, int32_t, size_t);
 template tcmd_t *tcpool_t::make_add<lhistory_t>(tcmd_t *, tagver_t, tagver_t,

@@ -1,6 +1,7 @@
 #ifndef TARVO_SRC_DFA_TCMD_H
 #define TARVO_SRC_DFA_TCMD_H
 
+#include <assert.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <vector>
@@ -166,6 +167,94 @@ stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
 // Sorts the list in place by (kind, tag, lhs, rhs, hist), swapping payloads
 // and keeping links, so equal command sets give element-wise equal lists.
 void sort_stacmd(stacmd_t *list);
+
+// The registers of a staDFA, one per (tag, NFA state) pair met, by open
+// addressing (linear probing, at most half full): the table grows with the
+// pairs met, not with tags x states.
+class stadfa_vermap_t {
+    struct slot_t {
+        uint64_t key;  // tag << 32 | state + 1; 0 for a free slot
+        tagver_t ver;
+    };
+    std::vector<slot_t> slots;
+    size_t count;
+
+    static uint64_t key_of(size_t tag, int32_t state)
+    {
+        return (static_cast<uint64_t>(tag) << 32) | (static_cast<uint32_t>(state) + 1u);
+    }
+    size_t probe(uint64_t key) const;
+    void grow();
+
+public:
+    stadfa_vermap_t() : slots(), count(0) {}
+    // The register of the pair, 0 if it has none yet.
+    tagver_t find(size_t tag, int32_t state) const;
+    // Gives the pair (which has no register yet) register v.
+    void insert(size_t tag, int32_t state, tagver_t v);
+    size_t size() const { return count; }
+};
+
+// Builds a staDFA command list directly in the order of sort_stacmd, for
+// command sets that hold at most one command per (kind, tag, lhs): then
+// that order is the order of (kind, tag) and, within them, of lhs. Each
+// (kind, tag) has a bucket, a chain filled at its tail; commands must come
+// in increasing lhs within a bucket (a closure's items visited in order of
+// their NFA states give that).
+//
+// The commands live in the builder's own array, reused from one closure to
+// the next: most closures turn out to be states already made, and their
+// lists are dropped without ever reaching the determinization's allocator
+// (`copy_stacmds` keeps the lists of new states).
+class stacmd_buckets_t {
+    static constexpr uint32_t NONE = ~uint32_t(0);
+    std::vector<stacmd_t> cmds;
+    std::vector<uint32_t> succ;  // per command: the next one of its bucket
+    std::vector<uint32_t> head;  // per bucket
+    std::vector<uint32_t> tail;
+    std::vector<uint32_t> used;  // buckets not empty, in order of first use
+    size_t ntags;
+
+public:
+    stacmd_buckets_t() : cmds(), succ(), head(), tail(), used(), ntags(0) {}
+    // No commands, for tags below `ntags`; the list of the last `link` is
+    // no longer valid.
+    void reset(size_t ntags);
+    void append(stacmd_t::kind_t kind, size_t tag, int32_t lhs, int32_t rhs, int32_t hist)
+    {
+        assert(tag < ntags && static_cast<uint32_t>(kind) < 3);
+        const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
+        const uint32_t i = static_cast<uint32_t>(cmds.size());
+        // Fields are stored in place: a record built aside and copied in
+        // whole is read back with wide loads from narrow stores, which
+        // stalls store forwarding.
+        cmds.emplace_back();
+        stacmd_t &c = cmds.back();
+        c.next = nullptr;
+        c.tag = tag;
+        c.kind = kind;
+        c.lhs = lhs;
+        c.rhs = rhs;
+        c.hist = hist;
+        succ.push_back(NONE);
+        if (head[b] == NONE) {
+            head[b] = i;
+            used.push_back(b);
+        } else {
+            assert(cmds[tail[b]].lhs < lhs && "bucket filled out of order");
+            succ[tail[b]] = i;
+        }
+        tail[b] = i;
+    }
+    size_t size() const { return cmds.size(); }
+    // The list of every command appended since `reset`, null if none: the
+    // buckets in (kind, tag) order, visiting only the buckets used (sorted
+    // when they are few, else by a scan of all of them).
+    stacmd_t *link();
+};
+
+// A copy of the list of n commands from the allocator, in one block.
+stacmd_t *copy_stacmds(slab_allocator_t<1048576, 8> &alc, const stacmd_t *list, size_t n);
 
 } // namespace tarvo
 

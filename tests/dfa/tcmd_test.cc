@@ -366,4 +366,70 @@ TEST(Stacmd, LongListsSortLikeTheirTuples)
     }
 }
 
+// The builder gives, without sorting, the list that sorting gives: sets of
+// commands with one command per (kind, tag, lhs), appended bucket by bucket
+// in increasing lhs but with the buckets interleaved, against sort_stacmd of
+// the same commands; a second round on the same builder checks that reset
+// forgets the first.
+TEST(Stacmd, BucketsBuildTheSortedList)
+{
+    slab_allocator_t<1048576, 8> alc;
+    uint32_t seed = 777;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    stacmd_buckets_t b;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A few rounds with many tags and few commands: the buckets used are
+        // sorted instead of scanned.
+        const size_t ntags = round % 10 == 0 ? 200 : 1 + rnd(6);
+        const int32_t nstates = 1 + static_cast<int32_t>(rnd(12));
+        b.reset(ntags);
+
+        // Each (kind, tag, state) is taken or not (ACCEPT has the state -1
+        // alone); the states of a key are appended in increasing order, keys
+        // in a random interleaving.
+        std::vector<std::vector<int32_t>> pending(3 * ntags);
+        for (size_t k = 0; k < 3 * ntags; ++k) {
+            if (k / ntags == stacmd_t::ACCEPT) {
+                if (rnd(2) == 0) pending[k].push_back(-1);
+                continue;
+            }
+            for (int32_t s = 0; s < nstates; ++s) {
+                if (rnd(3) == 0) pending[k].push_back(s);
+            }
+        }
+        stacmd_t *ref = nullptr;
+        size_t n = 0;
+        std::vector<size_t> next(3 * ntags, 0);
+        for (;;) {
+            std::vector<size_t> open;
+            for (size_t k = 0; k < 3 * ntags; ++k) {
+                if (next[k] < pending[k].size()) open.push_back(k);
+            }
+            if (open.empty()) break;
+            const size_t k = open[rnd(static_cast<uint32_t>(open.size()))];
+            const int32_t s = pending[k][next[k]++];
+            const auto kind = static_cast<stacmd_t::kind_t>(k / ntags);
+            const size_t tag = k % ntags;
+            const int32_t rhs = static_cast<int32_t>(rnd(20)) - 1;
+            const int32_t hist = static_cast<int32_t>(rnd(4));
+            b.append(kind, tag, s, rhs, hist);
+            ref = make_stacmd(alc, kind, ref, tag, s, rhs, hist);
+            ++n;
+        }
+        sort_stacmd(ref);
+        const stacmd_t *got = b.link();
+        EXPECT_EQ(b.size(), n);
+        EXPECT_EQ(show(ref), show(got));
+
+        // The kept copy is the same list in one block.
+        const stacmd_t *copy = copy_stacmds(alc, got, n);
+        EXPECT_EQ(show(got), show(copy));
+        for (size_t i = 0; i + 1 < n; ++i) EXPECT_EQ(copy[i].next, &copy[i + 1]);
+    }
+}
+
 } // namespace

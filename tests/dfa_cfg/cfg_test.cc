@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -447,6 +448,118 @@ TEST(CfgInterference, HistoryRegistersStandApart)
         EXPECT_EQ(j != 2, interf[j * 4 + 2]);
     }
     EXPECT_FALSE(interf[1 * 4 + 3]);
+}
+
+// Interference on random graphs against its definition: per block, the
+// versions live after each command (the block's live-out row passed back
+// through the list) and the symbolic value of every register as an explicit
+// list of items (its register on entry to the block, then the history
+// elements added). A command's result interferes with every version live
+// after it but the source of a copy and the versions written earlier in the
+// block that now hold the same value. Once with few versions and once with
+// more versions than the bit set of pairs covers.
+TEST(CfgInterference, RandomGraphsFollowTheDefinition)
+{
+    uint32_t seed = 4242;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (const tagver_t maxver : {8, 3000}) {
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE("versions " + std::to_string(maxver) + ", round "
+                + std::to_string(round));
+            // Eight versions in use, spread over 1 .. maxver.
+            std::vector<tagver_t> pool;
+            for (tagver_t v = 1; v <= 8; ++v) {
+                pool.push_back(maxver == 8 ? v : 1 + static_cast<tagver_t>(rnd(maxver)));
+            }
+            auto pick = [&]() { return std::to_string(pool[rnd(8)]); };
+            auto random_list = [&](size_t maxlen) {
+                std::string l;
+                const size_t n = rnd(static_cast<uint32_t>(maxlen + 1));
+                for (size_t i = 0; i < n; ++i) {
+                    if (!l.empty()) l += ' ';
+                    l += pick() + "=";
+                    switch (rnd(5)) {
+                    case 0: l += "c"; break;
+                    case 1: l += "b"; break;
+                    case 2: l += pick() + "+" + (rnd(2) ? "c" : "bc"); break;
+                    default: l += pick(); break;
+                    }
+                }
+                return l;
+            };
+
+            const size_t nstates = 1 + rnd(6), nchars = 1 + rnd(3);
+            hand_dfa_t h(nstates, nchars, 2, maxver);
+            for (size_t i = 0; i < nstates; ++i) {
+                for (size_t k = 0; k < nchars; ++k) {
+                    const size_t to = i + 1 < nstates && k == 0
+                        ? i + 1 : rnd(static_cast<uint32_t>(nstates));
+                    h.arc(i, k, to, rnd(3) ? random_list(6) : "");
+                }
+                if (rnd(2)) h.final(i, random_list(4));
+            }
+            h.set_final_versions({pool[rnd(8)], pool[rnd(8)]});
+
+            cfg_t cfg(*h.dfa);
+            cfg_rows_t live;
+            cfg_interf_t interf;
+            cfg_t::liveness_sets(cfg, live);
+            cfg_t::interference_sets(cfg, live, interf);
+
+            std::set<std::pair<tagver_t, tagver_t>> ref, got;
+            for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+                std::vector<const tcmd_t *> cmds;
+                for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) cmds.push_back(p);
+                const size_t n = cmds.size();
+                std::vector<std::set<tagver_t>> after(n);
+                std::set<tagver_t> row(live[b].begin(), live[b].end());
+                for (size_t i = n; i > 0; --i) {
+                    after[i - 1] = row;
+                    if (row.erase(cmds[i - 1]->lhs) && cmds[i - 1]->rhs != 0) {
+                        row.insert(cmds[i - 1]->rhs);
+                    }
+                }
+                // Items: a register r on entry is r, a history element
+                // -1 (position) or -2 (no value).
+                std::map<tagver_t, std::vector<int64_t>> value;
+                auto value_of = [&value](tagver_t r) {
+                    const auto i = value.find(r);
+                    return i != value.end() ? i->second : std::vector<int64_t>{r};
+                };
+                auto item = [](tagver_t e) { return e == TAGVER_CURSOR ? -1 : -2; };
+                std::set<tagver_t> written;
+                for (size_t i = 0; i < n; ++i) {
+                    const tcmd_t *q = cmds[i];
+                    std::vector<int64_t> v;
+                    if (q->rhs != 0) v = value_of(q->rhs);
+                    size_t k = 0;
+                    while (q->history[k] != 0) ++k;
+                    for (; k > 0; --k) v.push_back(item(q->history[k - 1]));
+                    value[q->lhs] = v;
+                    for (tagver_t j : after[i]) {
+                        if (tcmd_t::is_copy(q) && j == q->rhs) continue;
+                        if (written.count(j) && value_of(j) == v) continue;
+                        ref.insert(std::minmax(q->lhs, j));
+                    }
+                    written.insert(q->lhs);
+                }
+            }
+            for (size_t x = 0; x < interf.adj.size(); ++x) {
+                const std::vector<int32_t> &a = interf.adj[x];
+                EXPECT_TRUE(std::adjacent_find(a.begin(), a.end(),
+                    [](int32_t p, int32_t q) { return p >= q; }) == a.end()) << x;
+                for (int32_t y : a) {
+                    const std::vector<int32_t> &c = interf.adj[static_cast<size_t>(y)];
+                    EXPECT_TRUE(std::binary_search(c.begin(), c.end(), static_cast<int32_t>(x)));
+                    got.insert(std::minmax(static_cast<tagver_t>(x), y));
+                }
+            }
+            EXPECT_EQ(ref, got);
+        }
+    }
 }
 
 TEST(CfgAllocation, CoalesceMergeAndPlace)

@@ -14,18 +14,20 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// The pairs are kept as adjacency lists, each pair listed once (a hash set
-// of the pairs seen), and the history rule as a mark per version, so the
-// table grows with the pairs that interfere, not with V^2 nor with how many
-// blocks repeat a pair.
+// The pairs are kept as adjacency lists, each pair listed once (a set of
+// the pairs seen: bits for few versions, else a hash set), and the history
+// rule as a mark per version, so the table grows with the pairs that
+// interfere, not with V^2 nor with how many blocks repeat a pair.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
-// the block, and the values by one forward walk.
+// the block, and the values by one forward walk; the earlier versions that
+// hold a command's value are found on a chain per value, not by comparing
+// with every earlier command.
 //
-// Cost: O(blocks * L * (L + live)) integer steps for lists of at most L
-// commands and `live` versions live after a block, plus sorting the
-// adjacency lists.
+// Cost: O(blocks * L * live) integer steps for lists of at most L commands
+// and `live` versions live after a block (plus the chains, as long as the
+// runs of commands that give one value), plus sorting the adjacency lists.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -40,14 +42,21 @@ namespace tarvo {
 
 namespace {
 
-// A set of unordered version pairs by open addressing (linear probing, at
-// most half full). The same pairs interfere in many blocks; the set lets
-// each reach the adjacency lists once, so the lists never hold repeats and
-// their final sort costs what interferes, not how often.
+// A set of unordered version pairs. The same pairs interfere in many
+// blocks; the set lets each reach the adjacency lists once, so the lists
+// never hold repeats and their final sort costs what interferes, not how
+// often.
+//
+// For at most DENSE_MAX versions the set is a triangle of bits (at most
+// 256 KiB, so a lookup is a bit test in cache); above that it is a hash set
+// by open addressing (linear probing, at most half full), whose size
+// follows the pairs found rather than versions squared.
 class pair_set_t {
     static constexpr uint64_t EMPTY = ~uint64_t(0);
-    std::vector<uint64_t> slots;
+    std::vector<uint64_t> bits;   // dense: bit y * (y + 1) / 2 + x for x <= y
+    std::vector<uint64_t> slots;  // sparse
     size_t count;
+    const bool dense;
 
     static size_t hash(uint64_t k)
     {
@@ -81,12 +90,30 @@ class pair_set_t {
     }
 
 public:
-    pair_set_t() : slots(1024, EMPTY), count(0) {}
+    static constexpr size_t DENSE_MAX = 2048;
+
+    explicit pair_set_t(size_t nver) : bits(), slots(), count(0), dense(nver <= DENSE_MAX)
+    {
+        if (dense) {
+            bits.assign((nver * (nver + 1) / 2 + 63) / 64, 0);
+        } else {
+            slots.assign(1024, EMPTY);
+        }
+    }
 
     // Adds {x, y}; true when it was not in the set.
     bool insert(int32_t x, int32_t y)
     {
         if (x > y) std::swap(x, y);
+        if (dense) {
+            const size_t uy = static_cast<size_t>(y);
+            const size_t i = uy * (uy + 1) / 2 + static_cast<size_t>(x);
+            uint64_t &w = bits[i / 64];
+            const uint64_t m = uint64_t(1) << (i % 64);
+            if (w & m) return false;
+            w |= m;
+            return true;
+        }
         if (2 * (count + 1) > slots.size()) grow();
         return insert_key((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32)
             | static_cast<uint32_t>(y));
@@ -176,18 +203,29 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     cfg_marks_t row(nver);
     std::vector<uint32_t> excluded(nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
-    pair_set_t pairs;
+    pair_set_t pairs(nver);
+    std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
     std::vector<const tcmd_t*> cmds;
     // Versions that hold the same value as the result of command i, written
     // earlier in the block: same[sfirst[i] .. sfirst[i + 1]).
     std::vector<int32_t> same;
     std::vector<uint32_t> sfirst;
+    // Per value of the current block (`block` stamps what is current): the
+    // last command that wrote it, and through `prev` (per command) the
+    // earlier ones; per version, whether the block wrote it yet.
+    struct chain_t { uint32_t block; uint32_t last; };
+    static constexpr uint32_t NO_CMD = ~uint32_t(0);
+    std::vector<chain_t> chain;
+    std::vector<uint32_t> prev;
+    std::vector<uint32_t> written(nver, 0);
+    uint32_t block = 0;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
         cmds.clear();
         for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) cmds.push_back(p);
         if (cmds.empty()) continue;
         const size_t n = cmds.size();
+        if (prev.size() < n) prev.resize(n);
 
         // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register.
@@ -197,24 +235,39 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         }
         same.clear();
         sfirst.assign(1, 0);
+        ++block;
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
+            const size_t ud = static_cast<size_t>(d);
+            uint32_t vd;
             if (tcmd_t::is_add(q)) {
-                uint32_t v = value[q->rhs];
+                vd = value[q->rhs];
                 size_t k = 0;
                 while (q->history[k] != 0) ++k;
-                for (; k > 0; --k) v = values.get(v, static_cast<uint32_t>(q->history[k - 1]));
-                value[d] = v;
+                for (; k > 0; --k) vd = values.get(vd, static_cast<uint32_t>(q->history[k - 1]));
             } else if (tcmd_t::is_copy(q)) {
-                value[d] = value[q->rhs];
+                vd = value[q->rhs];
             } else {
-                value[d] = values.get(0, static_cast<uint32_t>(q->history[0]));
+                vd = values.get(0, static_cast<uint32_t>(q->history[0]));
             }
-            for (size_t j = 0; j < i; ++j) {
+            value[ud] = vd;
+
+            // The versions written earlier that now hold the value: the
+            // last write of each put it on the chain of the value it gave,
+            // so the chain of vd, filtered by the current values, holds
+            // them (d itself included when it was written before).
+            if (written[ud] == block) same.push_back(d);
+            if (vd >= chain.size()) chain.resize(2 * vd + 1, chain_t{0, 0});
+            chain_t &c = chain[vd];
+            if (c.block != block) c = chain_t{block, NO_CMD};
+            for (uint32_t j = c.last; j != NO_CMD; j = prev[j]) {
                 const tagver_t e = cmds[j]->lhs;
-                if (value[e] == value[d]) same.push_back(e);
+                if (e != d && value[static_cast<size_t>(e)] == vd) same.push_back(e);
             }
+            prev[i] = c.last;
+            c.last = static_cast<uint32_t>(i);
+            written[ud] = block;
             sfirst.push_back(static_cast<uint32_t>(same.size()));
         }
 
@@ -237,9 +290,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
                 const size_t uj = static_cast<size_t>(j);
                 if (!row.mark[uj] || excluded[uj] == stamp) continue;
                 excluded[uj] = stamp;  // listed once at this step
-                if (!pairs.insert(d, j)) continue;
-                interf.adj[d].push_back(j);
-                if (j != d) interf.adj[j].push_back(d);
+                if (pairs.insert(d, j)) found.push_back(std::make_pair(d, j));
             }
 
             // Live before q: a dead result does not make its source live.
@@ -250,8 +301,36 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         row.clear();
     }
 
-    // Each pair was listed once, so sorting leaves no repeats.
-    for (std::vector<int32_t> &a : interf.adj) std::sort(a.begin(), a.end());
+    // Each pair was found once, so the lists have no repeats. Both
+    // directions of every pair are ordered by neighbour with a counting
+    // sort, then dealt out to the lists, which are sized first: each list
+    // receives its neighbours in increasing order, with no sort per list.
+    std::vector<uint32_t> first(nver + 1, 0), degree(nver, 0);
+    for (const auto &e : found) {
+        ++degree[static_cast<size_t>(e.first)];
+        ++first[static_cast<size_t>(e.second)];
+        if (e.second != e.first) {
+            ++degree[static_cast<size_t>(e.second)];
+            ++first[static_cast<size_t>(e.first)];
+        }
+    }
+    uint32_t total = 0;
+    for (size_t v = 0; v <= nver; ++v) {
+        const uint32_t k = first[v];
+        first[v] = total;
+        total += k;
+    }
+    std::vector<std::pair<int32_t, int32_t>> by_neighbour(total);  // (list, neighbour)
+    for (const auto &e : found) {
+        by_neighbour[first[static_cast<size_t>(e.second)]++] = e;
+        if (e.second != e.first) {
+            by_neighbour[first[static_cast<size_t>(e.first)]++] = std::make_pair(e.second, e.first);
+        }
+    }
+    for (size_t v = 0; v < nver; ++v) {
+        if (degree[v] > 0) interf.adj[v].reserve(degree[v]);
+    }
+    for (const auto &e : by_neighbour) interf.adj[static_cast<size_t>(e.first)].push_back(e.second);
 }
 
 void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
