@@ -10,8 +10,9 @@
 // is left with (marks of the states, history, lists) is reset as a match
 // resets it.
 //
-// Every closure's work is counted against the budget after it is run, so
-// construction stops after O(budget) units plus one closure.
+// Work is counted against the budget after each closure is run and after
+// each of its entries is folded, so construction stops after O(budget)
+// units plus one closure's epsilon walk and one entry's tag operations.
 
 #include "lib/nfa/pclosure.h"
 
@@ -140,6 +141,7 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
             closure_posix_gor1(ctx, gor1_seed_t::BY_PRECTABLE);
         }
         work += ctx.closure.size() + ctx.history.nodes.size();
+        if (work > budget) return fail();
 
         // The kernel states in closure order; the marks are reset as the
         // simulation's step resets them.
@@ -175,6 +177,10 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
                                   static_cast<uint32_t>(t.entries.size() + 1), t.ops,
                                   e.height);
             t.entries.push_back(e);
+            // Checked per entry: one closure may keep many entries, each
+            // with up to a tag operation per tag (an alternative marks the
+            // groups of all the others absent).
+            if (work > budget) return fail();
         }
 
         const size_t m = kept.size();

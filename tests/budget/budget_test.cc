@@ -183,6 +183,42 @@ TEST(DfaBudget, ReportingCompileReturnsTheSizeLimit)
     }
 }
 
+// REG_NFA records build no DFA, but the NFA simulations precompute their
+// closures at regcomp within a budget of their own. 20001 alternatives keep
+// one closure of 20001 entries, each of which marks the groups of every
+// other alternative absent: its tag operations alone would take gigabytes,
+// so the budget must end the precomputation part-way through that closure.
+// Each compile runs in a child (CPU-limited; the simulation's tables of
+// 20001 x 20001 entries are reserved but never touched here, so an address
+// cap does not fit), which exits with 0 if the compile succeeded and its
+// resident peak grew by less than 1 GiB, 3 if it grew more, 2 if the
+// compile failed. (The peak starts at what the child shares with the test
+// process, hence the growth.)
+TEST(NfaBudget, ManyAlternativesCompileWithinTheLimits)
+{
+    const std::string many = alternatives(20001);
+    for (int flags : {NFA, NFA | GTOP, NFA | NAIVEPREC, NFA | LEFTMOST}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit cpu = {120, 120};
+            setrlimit(RLIMIT_CPU, &cpu);
+            rusage before = {}, after = {};
+            getrusage(RUSAGE_SELF, &before);
+            const int rc = compile_only(many.c_str(), flags);
+            getrusage(RUSAGE_SELF, &after);
+            if (rc != 0) exit(2);
+            exit(after.ru_maxrss - before.ru_maxrss < 1024L * 1024 ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_NE(2, WEXITSTATUS(status)) << "the compile failed";
+        EXPECT_NE(3, WEXITSTATUS(status)) << "the compile's resident peak grew by 1 GiB or more";
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+}
+
 // Many alternatives of one group inside the limits: the registerless DFA
 // and the leftmost register DFA have two states and no precedence table,
 // and a register DFA marks the groups of the other alternatives absent with
