@@ -141,7 +141,6 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
             closure_posix_gor1(ctx, gor1_seed_t::BY_PRECTABLE);
         }
         work += ctx.closure.size() + ctx.history.nodes.size();
-        if (work > budget) return fail();
 
         // The kernel states in closure order; the marks are reset as the
         // simulation's step resets them.
@@ -153,6 +152,8 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
                 kept.push_back(x);
             }
         }
+        // Only now: the marks must be clear whichever way this returns.
+        if (work > budget) return fail();
 
         for (const conf_t &x : kept) {
             nfa_state_t *s = x.state;

@@ -146,6 +146,8 @@ TEST(PosixClosures, RecordsOverBudgetRunTheirClosures)
         {"((a?){60})(a*)", false},
         {"((a?){1,60})*", false},
         {"(a?){80}(b)", false},
+        // Over the budget right after a closure is run, before its entries.
+        {"(((b{0,3})|(b)){2,3}){2,3}", false},
         {"((a?){8})(a*)", true},
     };
     for (const int flags : FLAG_SETS) {
