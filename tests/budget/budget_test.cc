@@ -193,7 +193,8 @@ TEST(DfaBudget, ReportingCompileReturnsTheSizeLimit)
 // cap does not fit), which exits with 0 if the compile succeeded and its
 // resident peak grew by less than 1 GiB, 3 if it grew more, 2 if the
 // compile failed. (The peak starts at what the child shares with the test
-// process, hence the growth.)
+// process, hence the growth.) Under a sanitizer, which maps large blocks
+// afresh and counts its own shadow, only the compile's success is checked.
 TEST(NfaBudget, ManyAlternativesCompileWithinTheLimits)
 {
     const std::string many = alternatives(20001);
@@ -207,8 +208,11 @@ TEST(NfaBudget, ManyAlternativesCompileWithinTheLimits)
             getrusage(RUSAGE_SELF, &before);
             const int rc = compile_only(many.c_str(), flags);
             getrusage(RUSAGE_SELF, &after);
-            if (rc != 0) exit(2);
-            exit(after.ru_maxrss - before.ru_maxrss < 1024L * 1024 ? 0 : 3);
+            // _exit: the record is not freed, and the status is all the
+            // child reports (no leak check at exit under the sanitizers).
+            if (rc != 0) _exit(2);
+            const bool bounded = after.ru_maxrss - before.ru_maxrss < 1024L * 1024;
+            _exit(bounded || !TARVO_TEST_ADDRESS_LIMIT ? 0 : 3);
         }
         int status = 0;
         ASSERT_EQ(pid, waitpid(pid, &status, 0));
