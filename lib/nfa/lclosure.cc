@@ -17,6 +17,7 @@
 #include <assert.h>
 #include <utility>
 
+#include "lib/nfa/fold_path.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/lhistory.h"
 #include "src/re/tag.h"
@@ -27,39 +28,7 @@ namespace libtarvo {
 namespace {
 
 constexpr uint32_t NONE = 0xFFFFFFFFu;
-
-// Appends the net effect of history path `hidx` to `ops`, by the rules of
-// update_offsets: walking from the newest node, the first node that speaks
-// for a tag decides it; a negative node is skipped whole if its own tag is
-// decided, and otherwise decides the undecided tags of its range as absent.
-// `done` holds per tag the stamp of the fold that decided it. Returns the
-// work done.
-size_t fold_path(const lhistory_t &hist, int32_t hidx, const std::vector<Tag> &tags,
-                 std::vector<uint32_t> &done, uint32_t stamp, std::vector<uint32_t> &ops)
-{
-    size_t work = 0;
-    for (int32_t i = hidx; i != HIST_ROOT; ) {
-        const lhistory_t::node_t &n = hist.node(i);
-        const uint32_t t = n.idx;
-        i = n.pred;
-        ++work;
-        assert(t < tags.size());
-
-        if (done[t] == stamp) continue;
-        if (!n.neg) {
-            done[t] = stamp;
-            ops.push_back(t);
-        } else {
-            for (size_t u = tags[t].neg_lo; u < tags[t].neg_hi; ++u) {
-                ++work;
-                if (done[u] == stamp) continue;
-                done[u] = stamp;
-                ops.push_back(static_cast<uint32_t>(u) | lclosure_t::NEG);
-            }
-        }
-    }
-    return work;
-}
+static_assert(lclosure_t::NEG == FOLD_NEG, "the tables read folded operations");
 
 } // namespace
 
@@ -151,7 +120,7 @@ bool build_lclosures(const nfa_t &nfa, size_t budget, lclosure_t &t)
                 t.entries.push_back(e);
                 // A fold stamp per entry: entries are fewer than the budget.
                 work += 4 + fold_path(hist, hidx, tags, done,
-                                      static_cast<uint32_t>(t.entries.size()), t.ops);
+                                      static_cast<uint32_t>(t.entries.size()), t.ops, nullptr);
                 if (work > budget) {
                     t.clear();
                     return false;

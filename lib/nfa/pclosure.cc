@@ -23,6 +23,7 @@
 #include "lib/nfa/simctx.h"
 #include "src/dfa/posix_closure.h"
 #include "src/dfa/posix_precedence.h"
+#include "lib/nfa/fold_path.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/phistory.h"
 #include "src/re/tag.h"
@@ -33,39 +34,7 @@ namespace libtarvo {
 namespace {
 
 constexpr uint32_t NONE = 0xFFFFFFFFu;
-
-// Appends the net effect of history path `hidx` to `ops`, by the rules of
-// update_offsets (see lclosure.cc, which folds the same way), and returns
-// the work done. Sets `height` to the minimum tag height on the path.
-size_t fold_path(const phistory_t &hist, int32_t hidx, const std::vector<Tag> &tags,
-                 std::vector<uint32_t> &done, uint32_t stamp, std::vector<uint32_t> &ops,
-                 int32_t &height)
-{
-    size_t work = 0;
-    height = PREC_NO_HEIGHT;
-    for (int32_t i = hidx; i != HIST_ROOT; ) {
-        const phistory_t::node_t &n = hist.node(i);
-        const uint32_t t = n.idx;
-        i = n.pred;
-        ++work;
-        assert(t < tags.size());
-        height = std::min(height, tags[t].height);
-
-        if (done[t] == stamp) continue;
-        if (!n.neg) {
-            done[t] = stamp;
-            ops.push_back(t);
-        } else {
-            for (size_t u = tags[t].neg_lo; u < tags[t].neg_hi; ++u) {
-                ++work;
-                if (done[u] == stamp) continue;
-                done[u] = stamp;
-                ops.push_back(static_cast<uint32_t>(u) | pclosure_t::NEG);
-            }
-        }
-    }
-    return work;
-}
+static_assert(pclosure_t::NEG == FOLD_NEG, "the tables read folded operations");
 
 // Back to the state between matches.
 void reset_context(simctx_t<phistory_t> &ctx)
@@ -174,9 +143,10 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
             }
             e.ops = static_cast<uint32_t>(t.ops.size());
             // A fold stamp per entry: entries are fewer than the budget.
+            e.height = PREC_NO_HEIGHT;
             work += 5 + fold_path(ctx.history, x.hidx, tags, done,
                                   static_cast<uint32_t>(t.entries.size() + 1), t.ops,
-                                  e.height);
+                                  &e.height);
             t.entries.push_back(e);
             // Checked per entry: one closure may keep many entries, each
             // with up to a tag operation per tag (an alternative marks the
