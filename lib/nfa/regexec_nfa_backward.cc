@@ -45,6 +45,12 @@
 // in a state loses to a candidate is thus released, not overwritten, and
 // every other configuration that shares it keeps its values.
 //
+// Both passes know the byte their next step reads before they run a
+// closure, and keep in it only the states from which some range state that
+// takes the byte is reachable by epsilon arcs (or, in the forward pass, the
+// final state): see the closure byte sets below. The closure at offset 0
+// keeps every state.
+//
 // Invariant between matches: no state of either NFA is marked as being in a
 // closure, and every state's `status`, `next_arc` and `active` are 0.
 // Cost: the forward pass is O(bytes * states); the backward pass is
@@ -59,6 +65,8 @@
 #include <stdint.h>
 #include <string.h>
 #include <algorithm>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "lib/nfa/simctx.h"
@@ -158,6 +166,165 @@ void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
     }
 }
 
+// Closure byte sets. Every state of either NFA has a byte set in
+// ctx.byte_sets, numbered by its `byte_set`: a range state's own bytes, and
+// for any other state the union of the sets of the states it reaches by
+// epsilon arcs (the bytes that some range state of its epsilon closure
+// takes). A final state's set is empty in the backward NFA and full in the
+// forward one, so that every state that leads to the final state counts as
+// wanted there. The range sets are numbered with the context; the others are
+// added by the first match on the record, after every range set, and the
+// final state the NFA makes first (states[0], the one of rule 0) marks that
+// they are there: its number is then not 0.
+//
+// A closure whose next step reads byte c needs only the states whose set
+// holds c: a path that leaves the set never comes back into it, since a
+// state's set includes the sets of its successors. Such paths neither reach
+// a state that the step keeps nor relax one on their way, so dropping them
+// leaves every kept configuration, and the order in which the schedules take
+// the kept states, as they were.
+
+bool closure_sets_built(const nfa_t &nfa)
+{
+    const nfa_state_t &s = nfa.states[0];
+    return s.kind == nfa_state_t::FIN && s.byte_set != 0;
+}
+
+// The successor of non-range state s by its arc `k`, or null past the last.
+inline nfa_state_t *eps_succ(const nfa_state_t *s, uint32_t k)
+{
+    switch (s->kind) {
+    case nfa_state_t::ALT: return k == 0 ? s->alt.out1 : k == 1 ? s->alt.out2 : nullptr;
+    case nfa_state_t::TAG: return k == 0 ? s->tag.out : nullptr;
+    case nfa_state_t::RAN:
+    case nfa_state_t::FIN: break;
+    }
+    return nullptr;
+}
+
+// Appends to `sets` (four words per state) the closure byte set of every
+// non-range state of `nfa` and gives it its number there, base + its place
+// among them. Tarjan's strongly connected components over the epsilon arcs,
+// iteratively and from every state in turn (range arcs are not followed, so
+// the root does not reach all): a component is complete when its root is
+// finished, after every component it reaches, so its set is its range
+// states' bytes and the sets of the components that its arcs leave for.
+// O(states) time, five words per state of scratch.
+void closure_sets(const std::vector<uint64_t> &byte_sets, const nfa_t &nfa, bool fin_full,
+                  size_t base, std::vector<uint64_t> &sets,
+                  std::vector<std::pair<nfa_state_t*, uint32_t>> &numbers)
+{
+    const size_t n = nfa.size;
+    const uint32_t UNSEEN = 0xFFFFFFFFu;
+    std::vector<uint64_t> acc(4 * n, 0);
+    std::vector<uint32_t> index(n, UNSEEN), low(n, 0);
+    std::vector<uint8_t> on_stack(n, 0);
+    std::vector<uint32_t> stack;
+    std::vector<std::pair<uint32_t, uint32_t>> calls;  // state, next arc
+    uint32_t counter = 0;
+
+    auto id = [&nfa](const nfa_state_t *s) { return static_cast<uint32_t>(s - nfa.states); };
+    auto visit = [&](uint32_t v) {
+        index[v] = low[v] = counter++;
+        stack.push_back(v);
+        on_stack[v] = 1;
+        calls.push_back({v, 0});
+        const nfa_state_t &s = nfa.states[v];
+        uint64_t *a = &acc[4 * v];
+        if (s.kind == nfa_state_t::RAN) {
+            for (size_t w = 0; w < 4; ++w) a[w] = byte_sets[4 * s.byte_set + w];
+        } else if (s.kind == nfa_state_t::FIN && fin_full) {
+            for (size_t w = 0; w < 4; ++w) a[w] = ~uint64_t(0);
+        }
+    };
+
+    // v roots a component: its members are on the stack down to v. A
+    // successor that is no longer on the stack is in a complete component.
+    auto complete = [&](uint32_t v) {
+        size_t first = stack.size();
+        do --first; while (stack[first] != v);
+        uint64_t u[4] = {0, 0, 0, 0};
+        for (size_t i = first; i < stack.size(); ++i) {
+            const nfa_state_t *m = &nfa.states[stack[i]];
+            for (size_t w = 0; w < 4; ++w) u[w] |= acc[4 * stack[i] + w];
+            for (uint32_t k = 0; const nfa_state_t *x = eps_succ(m, k); ++k) {
+                const uint32_t j = id(x);
+                if (on_stack[j]) continue;
+                for (size_t w = 0; w < 4; ++w) u[w] |= acc[4 * j + w];
+            }
+        }
+        for (size_t i = first; i < stack.size(); ++i) {
+            const uint32_t m = stack[i];
+            on_stack[m] = 0;
+            for (size_t w = 0; w < 4; ++w) acc[4 * m + w] = u[w];
+            if (nfa.states[m].kind == nfa_state_t::RAN) continue;
+            numbers.push_back({&nfa.states[m], static_cast<uint32_t>(base + sets.size() / 4)});
+            sets.insert(sets.end(), u, u + 4);
+        }
+        stack.resize(first);
+    };
+
+    for (uint32_t r = 0; r < n; ++r) {
+        if (index[r] != UNSEEN) continue;
+        visit(r);
+        while (!calls.empty()) {
+            const uint32_t v = calls.back().first;
+            const nfa_state_t *w = eps_succ(&nfa.states[v], calls.back().second++);
+            if (w) {
+                const uint32_t u = id(w);
+                if (index[u] == UNSEEN) {
+                    visit(u);
+                } else if (on_stack[u]) {
+                    low[v] = std::min(low[v], index[u]);
+                }
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) {
+                uint32_t &p = low[calls.back().first];
+                p = std::min(p, low[v]);
+            }
+            if (low[v] == index[v]) complete(v);
+        }
+    }
+}
+
+// Adds the closure byte sets of both NFAs to the context, unless there
+// already. Returns false if they are not there (memory ran out, or the
+// first state is not a final state): the closures then keep every state.
+bool build_closure_sets(bctx_t &ctx)
+{
+    const nfa_t &nfa = ctx.nfa, &fwd = *ctx.forward_nfa;
+    if (closure_sets_built(nfa)) return true;
+    if (nfa.states[0].kind != nfa_state_t::FIN) return false;
+    try {
+        std::vector<uint64_t> sets;
+        std::vector<std::pair<nfa_state_t*, uint32_t>> numbers;
+        // Numbers from 1 on: 0 would leave the mark unset.
+        if (ctx.byte_sets.empty()) sets.resize(4, 0);
+        const size_t base = ctx.byte_sets.size() / 4;
+        closure_sets(ctx.byte_sets, nfa, false, base, sets, numbers);
+        closure_sets(ctx.byte_sets, fwd, true, base, sets, numbers);
+        ctx.byte_sets.insert(ctx.byte_sets.end(), sets.begin(), sets.end());
+        for (const auto &x : numbers) x.first->byte_set = x.second;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return closure_sets_built(nfa);
+}
+
+// The states a closure keeps: all, or (`prune`) those whose closure byte set
+// holds the byte that the next step reads.
+struct filter_t {
+    bool prune;
+    uint32_t c;
+
+    bool wants(const bctx_t &ctx, const nfa_state_t *s) const
+    {
+        return !prune || ctx.accepts(s, c);
+    }
+};
+
 // Whether the candidate row wins over the row of the configuration already
 // in the closure: at the first closing tag whose leftmost occurrences
 // differ, the candidate wins if the existing path has met the tag and met it
@@ -245,9 +412,10 @@ inline const tag_info_t *arc_tag(const nfa_state_t *from)
 // stack. A state on that stack is being scanned, so a path back to it closes
 // a loop and is dropped; a finished state that improved is marked for the
 // linear pass to rescan.
-bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
+bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, filter_t f)
 {
     nfa_state_t *t = y.state;
+    if (!f.wants(ctx, t)) return false;
     if (t->status == 1) return false;
     if (!take(ctx, y, tag)) return false;
 
@@ -261,9 +429,10 @@ bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
 }
 
 // GTOP relaxation: a state that improved is queued unless it already is.
-void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
+void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, filter_t f)
 {
     nfa_state_t *t = y.state;
+    if (!f.wants(ctx, t)) return;
     if (!take(ctx, y, tag)) return;
 
     if (!t->active) {
@@ -275,7 +444,7 @@ void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag)
 // GOR1 scan of state `s` from its next unscanned arc. With `all` false it
 // stops after the first arc that pushes a state, so that the depth-first
 // pass descends there first. Returns whether any arc pushed a state.
-bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
+bool scan(bctx_t &ctx, nfa_state_t *s, bool all, filter_t f)
 {
     const conf_t x = ctx.closure[s->closure_pos];
     bool pushed = false;
@@ -283,19 +452,19 @@ bool scan(bctx_t &ctx, nfa_state_t *s, bool all)
     switch (s->kind) {
     case nfa_state_t::ALT:
         if (s->next_arc == 0) {
-            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr);
+            pushed = relax_gor1(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr, f);
             s->next_arc = 1;
             if (pushed && !all) return true;
         }
         if (s->next_arc == 1) {
-            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr)
+            pushed = relax_gor1(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr, f)
                 || pushed;
             s->next_arc = 2;
         }
         return pushed;
     case nfa_state_t::TAG:
         if (s->next_arc == 0) {
-            pushed = relax_gor1(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s));
+            pushed = relax_gor1(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s), f);
             s->next_arc = 1;
         }
         return pushed;
@@ -315,7 +484,7 @@ void seed(bctx_t &ctx, relax_t relax)
     ctx.reach.clear();
 }
 
-void closure_gor1(bctx_t &ctx)
+void closure_gor1(bctx_t &ctx, filter_t f)
 {
     std::vector<nfa_state_t*> &topsort = ctx.topsort_stack;
     std::vector<nfa_state_t*> &linear = ctx.linear_stack;
@@ -323,7 +492,7 @@ void closure_gor1(bctx_t &ctx)
     // The reverse of `reach`: the top-sort stack pops its first
     // configuration first.
     std::reverse(ctx.reach.begin(), ctx.reach.end());
-    seed(ctx, [&ctx](const conf_t &x) { relax_gor1(ctx, x, nullptr); });
+    seed(ctx, [&ctx, f](const conf_t &x) { relax_gor1(ctx, x, nullptr, f); });
 
     for (;;) {
         // Top-sort pass: depth first; a state whose arcs push nothing more is
@@ -336,7 +505,7 @@ void closure_gor1(bctx_t &ctx)
                 continue;
             }
             s->status = 1;
-            if (!scan(ctx, s, false)) {
+            if (!scan(ctx, s, false, f)) {
                 s->status = 2;
                 topsort.pop_back();
                 linear.push_back(s);
@@ -353,7 +522,7 @@ void closure_gor1(bctx_t &ctx)
             if (s->active) {
                 s->active = 0;
                 s->next_arc = 0;
-                scan(ctx, s, true);
+                scan(ctx, s, true, f);
             }
             s->status = 0;
         }
@@ -361,9 +530,9 @@ void closure_gor1(bctx_t &ctx)
     }
 }
 
-void closure_gtop(bctx_t &ctx)
+void closure_gtop(bctx_t &ctx, filter_t f)
 {
-    seed(ctx, [&ctx](const conf_t &x) { relax_gtop(ctx, x, nullptr); });
+    seed(ctx, [&ctx, f](const conf_t &x) { relax_gtop(ctx, x, nullptr, f); });
 
     while (!ctx.gtop_queue.empty()) {
         nfa_state_t *s = ctx.gtop_queue.top();
@@ -373,11 +542,11 @@ void closure_gtop(bctx_t &ctx)
 
         switch (s->kind) {
         case nfa_state_t::ALT:
-            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr);
-            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr);
+            relax_gtop(ctx, {s->alt.out1, x.origin, x.hidx}, nullptr, f);
+            relax_gtop(ctx, {s->alt.out2, x.origin, x.hidx}, nullptr, f);
             break;
         case nfa_state_t::TAG:
-            relax_gtop(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s));
+            relax_gtop(ctx, {s->tag.out, x.origin, x.hidx}, arc_tag(s), f);
             break;
         case nfa_state_t::RAN:
         case nfa_state_t::FIN:
@@ -388,7 +557,7 @@ void closure_gtop(bctx_t &ctx)
 
 // The epsilon closure of the forward pass: depth first from `reach`, first
 // arrival wins. Tags are passed over; only reachability matters here.
-void closure_forward(bctx_t &ctx)
+void closure_forward(bctx_t &ctx, filter_t f)
 {
     std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
 
@@ -397,7 +566,7 @@ void closure_forward(bctx_t &ctx)
         const conf_t x = reach.back();
         reach.pop_back();
         nfa_state_t *s = x.state;
-        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE) continue;
+        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE || !f.wants(ctx, s)) continue;
 
         s->closure_pos = static_cast<uint32_t>(closure.size());
         closure.push_back(x);
@@ -455,10 +624,10 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     if (!fwd.root || !nfa.root) return REG_NOMATCH;
     ctx.reach.push_back({fwd.root, 0, 0});
 
+    const bool prune = build_closure_sets(ctx);
     for (;;) {
-        closure_forward(ctx);
-
         const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+        closure_forward(ctx, {prune, c});
         if (c == 0 || ctx.closure.empty()) break;
 
         for (size_t i = ctx.closure.size(); i > 0; --i) {
@@ -506,10 +675,14 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     for (;;) {
         ctx.closure.clear();
 
+        // The last closure, at offset 0, keeps every state: it is the one
+        // that must reach the final state.
+        const filter_t f = {prune && ctx.cursor != string,
+                            ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u};
         if (ctx.flags & REG_GTOP) {
-            closure_gtop(ctx);
+            closure_gtop(ctx, f);
         } else {
-            closure_gor1(ctx);
+            closure_gor1(ctx, f);
         }
         if (ctx.closure.empty()) break;
 
