@@ -416,6 +416,17 @@ inline const tag_info_t *arc_tag(const nfa_state_t *from)
     return from->kind == nfa_state_t::TAG ? &from->tag.info : nullptr;
 }
 
+// Range and final states have no epsilon arcs: their scan relaxes nothing,
+// so the schedules give them no place. Their configurations are taken as
+// they come, and the order in which the schedules take the other states is
+// what it would be with them (a state that the top-sort pass pushes and
+// finishes at once, or that the queue takes at its number, sits between
+// relaxations that it does not change).
+inline bool is_sink(const nfa_state_t *s)
+{
+    return s->kind == nfa_state_t::RAN || s->kind == nfa_state_t::FIN;
+}
+
 // GOR1 relaxation: returns true if the state was pushed onto the top-sort
 // stack. A state on that stack is being scanned, so a path back to it closes
 // a loop and is dropped; a finished state that improved is marked for the
@@ -426,6 +437,7 @@ HOT_INLINE bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, 
     if (!f.wants(ctx, t)) return false;
     if (t->status == 1) return false;
     if (!take(ctx, y, tag)) return false;
+    if (is_sink(t)) return false;
 
     if (t->status == 0) {
         ctx.topsort_stack.push_back(t);
@@ -442,6 +454,7 @@ HOT_INLINE void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, 
     nfa_state_t *t = y.state;
     if (!f.wants(ctx, t)) return;
     if (!take(ctx, y, tag)) return;
+    if (is_sink(t)) return;
 
     if (!t->active) {
         t->active = 1;
