@@ -181,9 +181,10 @@ HOT_INLINE void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 // takes). A final state's set is empty in the backward NFA and full in the
 // forward one, so that every state that leads to the final state counts as
 // wanted there. The range sets are numbered with the context; the others are
-// added by the first match on the record, after every range set, and the
-// final state the NFA makes first (states[0], the one of rule 0) marks that
-// they are there: its number is then not 0.
+// added by the first match on the record, after every range set. The final
+// state that the backward NFA makes first (states[0], the one of rule 0)
+// tells where they are: its number is 0 before, NO_SETS if they could not be
+// made (memory ran out; no match tries again), and any other number after.
 //
 // A closure whose next step reads byte c needs only the states whose set
 // holds c: a path that leaves the set never comes back into it, since a
@@ -192,11 +193,7 @@ HOT_INLINE void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 // leaves every kept configuration, and the order in which the schedules take
 // the kept states, as they were.
 
-bool closure_sets_built(const nfa_t &nfa)
-{
-    const nfa_state_t &s = nfa.states[0];
-    return s.kind == nfa_state_t::FIN && s.byte_set != 0;
-}
+const uint32_t NO_SETS = 0xFFFFFFFFu;
 
 // The successor of non-range state s by its arc `k`, or null past the last.
 inline nfa_state_t *eps_succ(const nfa_state_t *s, uint32_t k)
@@ -298,13 +295,15 @@ void closure_sets(const std::vector<uint64_t> &byte_sets, const nfa_t &nfa, bool
 }
 
 // Adds the closure byte sets of both NFAs to the context, unless there
-// already. Returns false if they are not there (memory ran out, or the
-// first state is not a final state): the closures then keep every state.
+// already. Returns false if they are not there (memory ran out now or
+// before, or the first state is not a final state): the closures then keep
+// every state.
 bool build_closure_sets(bctx_t &ctx)
 {
     const nfa_t &nfa = ctx.nfa, &fwd = *ctx.forward_nfa;
-    if (closure_sets_built(nfa)) return true;
-    if (nfa.states[0].kind != nfa_state_t::FIN) return false;
+    nfa_state_t &mark = nfa.states[0];
+    if (mark.kind != nfa_state_t::FIN || mark.byte_set == NO_SETS) return false;
+    if (mark.byte_set != 0) return true;
     try {
         std::vector<uint64_t> sets;
         std::vector<std::pair<nfa_state_t*, uint32_t>> numbers;
@@ -316,9 +315,11 @@ bool build_closure_sets(bctx_t &ctx)
         ctx.byte_sets.insert(ctx.byte_sets.end(), sets.begin(), sets.end());
         for (const auto &x : numbers) x.first->byte_set = x.second;
     } catch (const std::bad_alloc &) {
+        mark.byte_set = NO_SETS;
         return false;
     }
-    return closure_sets_built(nfa);
+    assert(mark.byte_set != 0 && mark.byte_set != NO_SETS);
+    return true;
 }
 
 // The states a closure keeps: all, or (`prune`) those whose closure byte set
