@@ -325,12 +325,15 @@ bool build_closure_sets(bctx_t &ctx)
 // The states a closure keeps: all, or (`prune`) those whose closure byte set
 // holds the byte that the next step reads.
 struct filter_t {
-    bool prune;
-    uint32_t c;
+    const uint64_t *word;  // null: keep every state; else the word of set 0 that holds c
+    uint32_t bit;          // c's bit in that word
 
-    bool wants(const bctx_t &ctx, const nfa_state_t *s) const
+    filter_t(const bctx_t &ctx, bool prune, uint32_t c)
+        : word(prune ? ctx.byte_sets.data() + (c >> 6) : nullptr), bit(c & 63) {}
+
+    bool wants(const bctx_t &, const nfa_state_t *s) const
     {
-        return !prune || ctx.accepts(s, c);
+        return !word || ((word[4 * s->byte_set] >> bit) & 1u);
     }
 };
 
@@ -649,7 +652,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     const bool prune = build_closure_sets(ctx);
     for (;;) {
         const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
-        closure_forward(ctx, {prune, c});
+        closure_forward(ctx, filter_t(ctx, prune, c));
         if (c == 0 || ctx.closure.empty()) break;
 
         for (size_t i = ctx.closure.size(); i > 0; --i) {
@@ -699,8 +702,8 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
 
         // The last closure, at offset 0, keeps every state: it is the one
         // that must reach the final state.
-        const filter_t f = {prune && ctx.cursor != string,
-                            ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u};
+        const filter_t f(ctx, prune && ctx.cursor != string,
+                         ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u);
         if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx, f);
         } else {
@@ -727,7 +730,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
             s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
             s->next_arc = 0;
             // A range state that the filter kept takes the byte.
-            if (s->kind == nfa_state_t::RAN && (f.prune || ctx.accepts(s, c))) {
+            if (s->kind == nfa_state_t::RAN && (f.word || ctx.accepts(s, c))) {
                 // The configuration's name of its row passes to `reach`.
                 const uint32_t origin = static_cast<uint32_t>(state_index(nfa, s));
                 ctx.reach.push_back({s->ran.out, origin, x.hidx});
