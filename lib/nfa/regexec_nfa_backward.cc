@@ -331,7 +331,7 @@ struct filter_t {
     filter_t(const bctx_t &ctx, bool prune, uint32_t c)
         : word(prune ? ctx.byte_sets.data() + (c >> 6) : nullptr), bit(c & 63) {}
 
-    bool wants(const bctx_t &, const nfa_state_t *s) const
+    bool wants(const nfa_state_t *s) const
     {
         return !word || ((word[4 * s->byte_set] >> bit) & 1u);
     }
@@ -438,7 +438,7 @@ inline bool is_sink(const nfa_state_t *s)
 HOT_INLINE bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, filter_t f)
 {
     nfa_state_t *t = y.state;
-    if (!f.wants(ctx, t)) return false;
+    if (!f.wants(t)) return false;
     if (t->status == 1) return false;
     if (!take(ctx, y, tag)) return false;
     if (is_sink(t)) return false;
@@ -456,7 +456,7 @@ HOT_INLINE bool relax_gor1(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, 
 HOT_INLINE void relax_gtop(bctx_t &ctx, const conf_t &y, const tag_info_t *tag, filter_t f)
 {
     nfa_state_t *t = y.state;
-    if (!f.wants(ctx, t)) return;
+    if (!f.wants(t)) return;
     if (!take(ctx, y, tag)) return;
     if (is_sink(t)) return;
 
@@ -591,7 +591,7 @@ void closure_forward(bctx_t &ctx, filter_t f)
         const conf_t x = reach.back();
         reach.pop_back();
         nfa_state_t *s = x.state;
-        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE || !f.wants(ctx, s)) continue;
+        if (s->closure_pos != nfa_state_t::NOT_IN_CLOSURE || !f.wants(s)) continue;
 
         s->closure_pos = static_cast<uint32_t>(closure.size());
         closure.push_back(x);
