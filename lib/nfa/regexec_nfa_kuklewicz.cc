@@ -23,9 +23,23 @@
 // rank of configuration k for closing tag t is entry t * n + k, n being the
 // number of configurations that survived the step. Even rows are unused.
 //
+// Precomputed closures (kclosure_t). A step whose closure starts from a
+// single configuration (the common case: one configuration moved on) has one
+// origin, so every comparison of ranks in it is a tie and the closure
+// depends on the start state alone. Such steps replay the closure of that
+// state, run at regcomp by the same GOR1 or GTOP closure with the same
+// comparison: its kernel entries in closure order, each with the tag
+// operations of its path (the fold of update_offsets) and a key per closing
+// tag that orders its occurrences as cmp_posix_t does, so that the ranks of
+// the configurations that move on are their dense positions in key order.
+// Steps that start from several configurations run the closure at match
+// time, from the same offset rows and rank table.
+//
 // Invariant: between steps no NFA state is marked as being in the closure,
 // and every state's `status`, `next_arc` and `active` are 0.
-// Cost per step: the closure, where a meeting of paths costs up to
+// Cost per step, replayed: the kernel entries of the start state's closure,
+// O(ops) per moving configuration and ntags / 2 sorts of the n moving
+// configurations by their keys. At match time: the closure, where a meeting of paths costs up to
 // ntags / 2 rank comparisons and as many pairs of history walks; then
 // ntags / 2 sorts of the n surviving configurations, O(n log n) comparisons
 // each, every one walking the step's history; and O(ntags) per moving
@@ -34,6 +48,8 @@
 
 #include "lib/nfa/regexec_nfa_kuklewicz.h"
 
+#include <assert.h>
+#include <string.h>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -96,6 +112,113 @@ void compute_ranks(kctx_t &ctx)
     }
 }
 
+
+// Applies the tag operations of entry e to an offset row.
+inline void apply_ops(const kclosure_t &kc, uint32_t e, regoff_t *offs, regoff_t step)
+{
+    const uint32_t *op = kc.ops.data() + kc.entries[e].ops;
+    const uint32_t *end = kc.ops.data() + kc.entries[e + 1].ops;
+    for (; op < end; ++op) {
+        if (*op & kclosure_t::NEG) {
+            offs[*op & ~kclosure_t::NEG] = -1;
+        } else {
+            offs[*op] = step;
+        }
+    }
+}
+
+// One step from a single configuration (origin 0) by precomputed closure
+// `cl`, which is what the closure of that configuration keeps: a match
+// ending before the byte is recorded from the final state's entry, the
+// entries whose range states accept the byte move on in closure order, each
+// with row 0 and its path's tags as its row, and their ranks for the next
+// step follow from their occurrence keys (one origin: every rank comparison
+// of cmp_posix_t is a tie). Leaves `reach` as the step of the closure at
+// match time leaves it. Returns false where that loop ends: at the end of
+// the input (after recording a match there).
+bool replay_step(kctx_t &ctx, uint32_t cl)
+{
+    kclosure_t &kc = ctx.kclosures;
+    const kclosure_t::entry_t *entries = kc.entries.data();
+    const uint64_t *sets = ctx.byte_sets.data();
+    const size_t ntags = ctx.nfa.tags.size();
+    std::vector<uint32_t> &picks = kc.picks;
+    assert(cl != kclosure_t::NONE);
+
+    const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    const uint32_t word = c >> 6;
+    const regoff_t step = static_cast<regoff_t>(ctx.step);
+
+    ctx.closure.clear();
+    picks.clear();
+    const uint32_t end = kc.first[cl + 1];
+    for (uint32_t e = kc.first[cl]; e < end; ++e) {
+        const kclosure_t::entry_t &x = entries[e];
+        if (x.byte_set == kclosure_t::FINAL) {
+            ctx.marker = ctx.cursor;
+            ctx.rule = 0;
+            if (ntags) {
+                memcpy(ctx.match_offsets, ctx.old_offsets, ntags * sizeof(regoff_t));
+                apply_ops(kc, e, ctx.match_offsets, step);
+            }
+        } else if (c != 0 && (sets[4 * x.byte_set + word] & bit)) {
+            picks.push_back(e);
+        }
+    }
+    ctx.reach.clear();
+    if (c == 0) return false;
+
+    const size_t n = picks.size();
+    if (ntags) {
+        if (n == 1) {
+            apply_ops(kc, picks[0], ctx.old_offsets, step);
+        } else if (n > 1) {
+            for (size_t k = 0; k < n; ++k) {
+                regoff_t *offs = ctx.new_offsets + k * ntags;
+                memcpy(offs, ctx.old_offsets, ntags * sizeof(regoff_t));
+                apply_ops(kc, picks[k], offs, step);
+            }
+            std::swap(ctx.new_offsets, ctx.old_offsets);
+        }
+    }
+
+    // Ranks: dense positions in the order of the keys, equal keys sharing one.
+    if (ntags >= 2 && n > 0) {
+        int32_t *tab = ctx.new_prectable;
+        if (n == 1) {
+            for (size_t t = 1; t < ntags; t += 2) tab[t] = 0;
+        } else {
+            const uint64_t *keys = kc.keys.data();
+            const size_t nkeys = kc.nkeys;
+            std::vector<uint32_t> &order = kc.order;
+            order.resize(n);
+            for (size_t t = 1; t < ntags; t += 2) {
+                const size_t g = t / 2;
+                for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+                auto key = [&](uint32_t k) { return keys[picks[k] * nkeys + g]; };
+                std::sort(order.begin(), order.end(),
+                          [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+                int32_t *ranks = tab + t * n;
+                int32_t rank = 0;
+                for (size_t j = 0; j < n; ++j) {
+                    if (j > 0 && key(order[j - 1]) < key(order[j])) ++rank;
+                    ranks[order[j]] = rank;
+                }
+            }
+        }
+    }
+    std::swap(ctx.new_prectable, ctx.old_prectable);
+    ctx.old_prectable_dim = n;
+    ++ctx.step;
+
+    for (size_t k = 0; k < n; ++k) {
+        ctx.reach.push_back({ctx.nfa.states + entries[picks[k]].out, static_cast<uint32_t>(k),
+                             HIST_ROOT});
+    }
+    return true;
+}
+
 } // namespace
 
 bool cmp_posix_t::operator()(const conf_t *lhs, const conf_t *rhs) const
@@ -126,6 +249,7 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
     kctx_t &ctx = *static_cast<kctx_t*>(preg->simctx);
     const nfa_t &nfa = ctx.nfa;
     std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
+    const kclosure_t &kc = ctx.kclosures;
 
     // Reset the per-match state. The rank table is not: in the first
     // closure every configuration has origin 0, so a comparison of ranks
@@ -143,6 +267,13 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
     reach.push_back({nfa.root, 0, HIST_ROOT});
 
     for (;;) {
+        if (kc.built && reach.size() == 1) {
+            // One configuration starts the closure: replay the precomputed
+            // closure of its state (see kclosure_t). Its origin is row 0.
+            if (!replay_step(ctx, kc.closure_of[reach[0].state - nfa.states])) break;
+            continue;
+        }
+
         closure.clear();
         if (ctx.flags & REG_GTOP) {
             closure_posix_gtop(ctx);

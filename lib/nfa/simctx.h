@@ -5,15 +5,19 @@
 #include <stdint.h>
 #include <vector>
 
+#include "lib/nfa/kclosure.h"
 #include "lib/nfa/lclosure.h"
 #include "lib/nfa/pclosure.h"
+#include "lib/nfa/zclosure.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "tarvo/regex.h"
 
 namespace tarvo {
 
+struct khistory_t;
 struct phistory_t;
+struct zhistory_t;
 
 namespace libtarvo {
 
@@ -73,6 +77,8 @@ struct simctx_t {
     std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
     lclosure_t lclosures;             // leftmost: precomputed closures, if within budget
     pclosure_t pclosures;             // POSIX (GOR1 or GTOP): precomputed closures, if within budget
+    zclosure_t zclosures;             // POSIX trie: precomputed one-configuration closures, if within budget
+    kclosure_t kclosures;             // REG_KUKLEWICZ: precomputed one-configuration closures, if within budget
 
     // The bytes of each range state (of the NFA and of the forward NFA) as
     // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:
@@ -125,6 +131,20 @@ struct simctx_t {
 // `budget` units, leaves them empty and returns false. The context is left
 // as between matches.
 bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
+
+// Fills ctx.kclosures with the precomputed closures of the Kuklewicz
+// matcher's NFA (whose range states have their byte sets numbered), run by
+// the context's own closure, and returns true; or, if the work exceeds
+// `budget` units, leaves them empty and returns false. The context is left
+// as between matches.
+bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget);
+
+// Fills ctx.zclosures with the precomputed closures of the POSIX trie
+// matcher's NFA (whose range states have their byte sets numbered), run by
+// the context's own closure, and returns true; or, if the work exceeds
+// `budget` units per class (or the tags have too many heights), leaves them
+// empty and returns false. The context is left as between matches.
+bool build_zclosures(simctx_t<zhistory_t> &ctx, size_t budget);
 
 // Folds the tag history of configuration `conf` into an offset row: row `row`
 // of new_offsets, or match_offsets if the configuration is in the final state
