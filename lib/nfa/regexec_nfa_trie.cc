@@ -115,27 +115,50 @@ void maybe_compact(zctx_t &ctx)
 }
 
 // One step of the POSIX trie matcher from the single configuration of
-// `reach` by its precomputed closure j: the closure's nodes are appended
-// after the configuration's node, made in this step by origin 0; the final
+// `reach` by its precomputed closure j: the nodes of the paths that the
+// step keeps are appended after the configuration's node, made in this step
+// by origin 0 (the other paths end here, and nothing reads them); the final
 // state records a match that ends before the byte, and the range states
 // that accept it move on in closure order, as the step after a closure at
 // match time does. Returns false where that loop ends: at the end of the
 // input (after recording a match there).
 bool replay_step(zctx_t &ctx, uint32_t j)
 {
-    const zclosure_t &zc = ctx.zclosures;
+    zclosure_t &zc = ctx.zclosures;
     zhistory_t &hist = ctx.history;
     const conf_t x = ctx.reach[0];
     assert(x.origin == 0);
 
-    // The nodes, renumbered after the trie's last.
-    const int32_t base = static_cast<int32_t>(hist.nodes.size());
+    // The trie node of slice node i in this step, appended on first use
+    // after its predecessors, so that a node still has a larger index than
+    // its predecessor and a path's nodes keep their step.
     const uint32_t step = ctx.step;
-    for (uint32_t i = zc.nfirst[j]; i < zc.nfirst[j + 1]; ++i) {
-        const zclosure_t::node_t &n = zc.nodes[i];
-        const int32_t pred = n.pred == zclosure_t::START ? x.hidx : base + n.pred;
-        hist.nodes.push_back({n.idx, n.neg, pred, 0, step});
+    const uint32_t nfirst = zc.nfirst[j];
+    if (++zc.stamp == 0) {
+        std::fill(zc.placed_at.begin(), zc.placed_at.end(), 0);
+        zc.stamp = 1;
     }
+    auto place = [&](int32_t node) -> int32_t {
+        if (node == zclosure_t::START) return x.hidx;
+        // Walk back to a placed node (or H), then append the rest oldest first.
+        std::vector<uint32_t> &path = zc.path;
+        path.clear();
+        int32_t i = node;
+        for (; i != zclosure_t::START && zc.placed_at[static_cast<size_t>(i)] != zc.stamp;
+             i = zc.nodes[nfirst + static_cast<uint32_t>(i)].pred) {
+            path.push_back(static_cast<uint32_t>(i));
+        }
+        int32_t pred = i == zclosure_t::START ? x.hidx : zc.placed[static_cast<size_t>(i)];
+        for (size_t k = path.size(); k > 0; --k) {
+            const uint32_t s = path[k - 1];
+            const zclosure_t::node_t &n = zc.nodes[nfirst + s];
+            hist.nodes.push_back({n.idx, n.neg, pred, 0, step});
+            pred = static_cast<int32_t>(hist.nodes.size() - 1);
+            zc.placed_at[s] = zc.stamp;
+            zc.placed[s] = pred;
+        }
+        return pred;
+    };
 
     ctx.closure.clear();
     ctx.reach.clear();
@@ -146,13 +169,12 @@ bool replay_step(zctx_t &ctx, uint32_t j)
     uint32_t moved = 0;
     for (uint32_t e = zc.first[j]; e < zc.first[j + 1]; ++e) {
         const zclosure_t::entry_t &y = zc.entries[e];
-        const int32_t hidx = y.node == zclosure_t::START ? x.hidx : base + y.node;
         if (y.byte_set == zclosure_t::FINAL) {
             ctx.marker = ctx.cursor;
             ctx.rule = 0;
-            ctx.hidx = hidx;
+            ctx.hidx = place(y.node);
         } else if (c != 0 && (sets[4 * y.byte_set + word] & bit)) {
-            ctx.reach.push_back({ctx.nfa.states + y.out, moved++, hidx});
+            ctx.reach.push_back({ctx.nfa.states + y.out, moved++, place(y.node)});
         }
     }
     if (c == 0) return false;

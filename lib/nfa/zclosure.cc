@@ -37,6 +37,10 @@ void zclosure_t::clear()
     std::vector<node_t>().swap(nodes);
     std::vector<uint32_t>().swap(closure_of);
     std::vector<int32_t>().swap(limit);
+    std::vector<int32_t>().swap(placed);
+    std::vector<uint32_t>().swap(placed_at);
+    std::vector<uint32_t>().swap(path);
+    stamp = 0;
     built = false;
     recording = false;
 }
@@ -150,6 +154,14 @@ bool build_zclosures(zctx_t &ctx, size_t budget)
     t.first.push_back(static_cast<uint32_t>(t.entries.size()));
     t.nfirst.push_back(static_cast<uint32_t>(t.nodes.size()));
     reset();
+    size_t longest = 0;
+    for (size_t c = 0; c + 1 < t.nfirst.size(); ++c) {
+        longest = std::max(longest, static_cast<size_t>(t.nfirst[c + 1] - t.nfirst[c]));
+    }
+    t.placed.assign(longest, 0);
+    t.placed_at.assign(longest, 0);
+    t.path.reserve(longest);
+    t.stamp = 0;
     t.built = true;
     return true;
 }

@@ -33,8 +33,9 @@ namespace libtarvo {
 // - the nodes of this step on those paths, in the order they were made,
 //   each with its tag, its sign and its predecessor (H or an earlier node of
 //   the list).
-// Replaying the closure appends the nodes to the trie after H: the same
-// tree, less the branches that end in no kernel state, which nothing reads.
+// Replaying the closure appends to the trie after H the nodes of the paths
+// that the step keeps (those of the final state and of the range states that
+// take the byte): the same tree, less the branches that nothing reads.
 //
 // The arrays are bounded by a work budget (see build_zclosures); a record
 // whose closures exceed it has no tables (`built` false) and every step runs
@@ -65,6 +66,15 @@ struct zclosure_t {
     std::vector<node_t> nodes;
     std::vector<uint32_t> closure_of;  // per NFA state: start number, or NONE
     bool built;
+
+    // Match-time scratch, sized here for the longest slice: per slice node,
+    // its trie node in this step and the stamp of the step that placed it;
+    // and the path being placed.
+    std::vector<int32_t> placed;
+    std::vector<uint32_t> placed_at;
+    std::vector<uint32_t> path;
+    uint32_t stamp;
+
     // While a closure is run at regcomp: whether zprecedence1 records in
     // `meet` the greatest minimum height of the two sides of a comparison
     // whose walk met at the root.
@@ -73,7 +83,7 @@ struct zclosure_t {
 
     zclosure_t()
         : first(), nfirst(), limit(), entries(), nodes(), closure_of(), built(false)
-        , recording(false), meet(0) {}
+        , placed(), placed_at(), path(), stamp(0), recording(false), meet(0) {}
 
     // Drops the tables; every step then runs its closure at match time.
     void clear();
