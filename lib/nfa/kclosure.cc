@@ -47,10 +47,9 @@ void kclosure_t::clear()
     std::vector<uint32_t>().swap(first);
     std::vector<entry_t>().swap(entries);
     std::vector<uint32_t>().swap(ops);
-    std::vector<uint64_t>().swap(keys);
+    std::vector<int32_t>().swap(ranks);
     std::vector<uint32_t>().swap(closure_of);
     std::vector<uint32_t>().swap(picks);
-    std::vector<uint32_t>().swap(order);
     nkeys = 0;
     built = false;
 }
@@ -87,6 +86,8 @@ bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget)
     std::vector<int32_t> list;
     std::vector<nfa_state_t*> starts;
     std::vector<conf_t> kept;
+    std::vector<uint64_t> keys;     // entry e, closing tag t: keys[e * nkeys + t / 2]
+    std::vector<uint32_t> order;
     size_t work = 0;
 
     auto index = [&nfa](const nfa_state_t *s) { return static_cast<size_t>(s - nfa.states); };
@@ -161,7 +162,7 @@ bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget)
                     ++work;
                 }
                 if (list.size() > KCLOSURE_MAX_OCCURRENCES) return fail();
-                t.keys.push_back(kclosure_key(list.data(), list.size()));
+                keys.push_back(kclosure_key(list.data(), list.size()));
             }
             // Checked per entry: one closure may keep many entries, each
             // with up to a tag operation per tag.
@@ -171,12 +172,29 @@ bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget)
     t.first.push_back(static_cast<uint32_t>(t.entries.size()));
     reset_context(ctx);
 
+    // Ranks: dense positions of each closure's entries in key order.
+    t.ranks.assign(keys.size(), 0);
+    for (size_t c = 0; c + 1 < t.first.size(); ++c) {
+        const uint32_t lo = t.first[c], hi = t.first[c + 1];
+        for (size_t g = 0; g < nkeys; ++g) {
+            auto key = [&](uint32_t e) { return keys[e * nkeys + g]; };
+            order.clear();
+            for (uint32_t e = lo; e < hi; ++e) order.push_back(e);
+            std::sort(order.begin(), order.end(),
+                      [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+            int32_t rank = 0;
+            for (size_t j = 0; j < order.size(); ++j) {
+                if (j > 0 && key(order[j - 1]) < key(order[j])) ++rank;
+                t.ranks[order[j] * nkeys + g] = rank;
+            }
+        }
+    }
+
     // Steps move at most one configuration per core state.
     if (t.entries.size() > 0xFFFFFFF0u) return fail();
     t.entries.push_back({kclosure_t::FINAL, kclosure_t::NONE, static_cast<uint32_t>(t.ops.size())});
     t.nkeys = nkeys;
     t.picks.reserve(nfa.ncores);
-    t.order.reserve(nfa.ncores);
     t.built = true;
     return true;
 }

@@ -18,9 +18,12 @@ namespace libtarvo {
 // carries what the step reads of the path that won the state:
 // - the net effect of its tags on an offset row (a set of distinct tags,
 //   each set to the step or marked absent, as update_offsets folds them);
-// - per closing tag, a key that orders the entry's occurrences of the tag
-//   as cmp_posix_t orders them between configurations of one origin (see
-//   kclosure_key).
+// - per closing tag, a rank: the entry's position among the entries of its
+//   closure in the order in which cmp_posix_t puts configurations of one
+//   origin, that of the tag's occurrences in the step (see kclosure_key).
+//   Equal occurrences share a rank. The entries that move on in a step are
+//   a subset of one closure's, so their ranks keep their order, which is all
+//   that the next step reads of ranks.
 //
 // A step whose closure starts from one configuration compares no two
 // origins: every rank comparison is of that origin with itself, so the
@@ -48,19 +51,18 @@ struct kclosure_t {
     std::vector<uint32_t> first;    // closure c is entries [first[c], first[c + 1])
     std::vector<entry_t> entries;   // all closures, then the sentinel
     std::vector<uint32_t> ops;      // tag index, | NEG if marked absent
-    std::vector<uint64_t> keys;     // entry e, closing tag t: keys[e * nkeys + t / 2]
+    std::vector<int32_t> ranks;     // entry e, closing tag t: ranks[e * nkeys + t / 2]
     std::vector<uint32_t> closure_of;  // per NFA state: the closure it starts, or NONE
     size_t nkeys;                   // closing tags: ntags / 2
     bool built;
 
-    // Match-time scratch, sized here: the entries that move on in a step,
-    // and the sort order of their keys (one per kernel state at most).
+    // Match-time scratch, sized here: the entries that move on in a step
+    // (one per kernel state at most).
     std::vector<uint32_t> picks;
-    std::vector<uint32_t> order;
 
     kclosure_t()
-        : first(), entries(), ops(), keys(), closure_of(), nkeys(0), built(false)
-        , picks(), order() {}
+        : first(), entries(), ops(), ranks(), closure_of(), nkeys(0), built(false)
+        , picks() {}
 
     // Drops the tables; every step then runs its closure at match time.
     void clear();
@@ -68,7 +70,7 @@ struct kclosure_t {
 
 // Work budget of the tables of an NFA of `nstates` states: a fixed
 // allowance plus a few units per state. A unit is one state kept by a
-// closure, one history node, one tag operation or one key; an entry counts
+// closure, one history node, one tag operation or one rank; an entry counts
 // three.
 size_t kclosure_budget(size_t nstates);
 

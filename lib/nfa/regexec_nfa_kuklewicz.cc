@@ -29,20 +29,21 @@
 // depends on the start state alone. Such steps replay the closure of that
 // state, run at regcomp by the same GOR1 or GTOP closure with the same
 // comparison: its kernel entries in closure order, each with the tag
-// operations of its path (the fold of update_offsets) and a key per closing
-// tag that orders its occurrences as cmp_posix_t does, so that the ranks of
-// the configurations that move on are their dense positions in key order.
-// Steps that start from several configurations run the closure at match
+// operations of its path (the fold of update_offsets) and a rank per closing
+// tag, its position among the closure's entries in the order of their
+// occurrences (as cmp_posix_t orders them), so that the ranks of the
+// configurations that move on keep that order; ranks are only ever compared,
+// so they need not be dense. Steps that start from several configurations run the closure at match
 // time, from the same offset rows and rank table.
 //
 // Invariant: between steps no NFA state is marked as being in the closure,
 // and every state's `status`, `next_arc` and `active` are 0.
 // Cost per step, replayed: the kernel entries of the start state's closure,
-// O(ops) per moving configuration and ntags / 2 sorts of the n moving
-// configurations by their keys. At match time: the closure, where a meeting of paths costs up to
-// ntags / 2 rank comparisons and as many pairs of history walks; then
-// ntags / 2 sorts of the n surviving configurations, O(n log n) comparisons
-// each, every one walking the step's history; and O(ntags) per moving
+// and O(ops + ntags) per moving configuration. At match time: the closure,
+// where a meeting of paths costs up to ntags / 2 rank comparisons and as
+// many pairs of history walks; then ntags / 2 sorts of the n surviving
+// configurations, O(n log n) comparisons each, with one history walk per
+// configuration and tag where origin ranks tie; and O(ntags) per moving
 // configuration for its offset row. Expressions with many groups whose tags
 // all fall into one step are the expensive case.
 
@@ -77,12 +78,41 @@ void occurrences(const khistory_t &history, std::vector<int32_t> &list,
     }
 }
 
+// Writes into `ranks` the dense positions of the n items in the strict weak
+// order `less` (equal items sharing one, the rank growing by one at each
+// step up the order), sorting the item numbers in `order`: by insertion for
+// the few items of a typical step, otherwise by std::sort.
+template<typename less_t>
+void dense_ranks(size_t n, std::vector<uint32_t> &order, int32_t *ranks, const less_t &less)
+{
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+    if (n <= 16) {
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t x = order[i];
+            size_t j = i;
+            for (; j > 0 && less(x, order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = x;
+        }
+    } else {
+        std::sort(order.begin(), order.end(), less);
+    }
+    int32_t rank = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (j > 0 && less(order[j - 1], order[j])) ++rank;
+        ranks[order[j]] = rank;
+    }
+}
+
 // Ranks of the configurations of `closure` for every closing tag, written
-// into new_prectable with row length n = closure size.
+// into new_prectable with row length n = closure size. The order is that of
+// cmp_posix_t: by the origin's rank, then by the occurrences of the tag in
+// this step, which are read at most once per configuration as a key
+// (kclosure_key); a list that outgrows a key is compared by cmp_posix_t
+// itself, which orders the lists as the keys do.
 void compute_ranks(kctx_t &ctx)
 {
     std::vector<conf_t> &closure = ctx.closure;
-    std::vector<conf_t*> &order = ctx.conf_order;
     const size_t n = closure.size();
     const size_t ntags = ctx.nfa.tags.size();
 
@@ -94,21 +124,32 @@ void compute_ranks(kctx_t &ctx)
         return;
     }
 
-    order.resize(n);
-    for (size_t k = 0; k < n; ++k) order[k] = &closure[k];
-
+    // Keys are read when two origins' ranks tie, once per configuration
+    // and tag; a list too long for a key is compared by cmp_posix_t.
+    constexpr uint64_t UNREAD = ~uint64_t(0), TOO_LONG = ~uint64_t(0) - 1;
+    std::vector<uint64_t> &keys = ctx.rank_keys;
+    std::vector<int32_t> &list = ctx.history.ylist;
+    keys.resize(n);
     for (size_t t = 1; t < ntags; t += 2) {
-        const cmp_posix_t less = {ctx, t};
-        std::sort(order.begin(), order.end(), less);
-
-        // Equal neighbours share a rank; the rank grows by one at each step
-        // up the order.
-        int32_t *ranks = ctx.new_prectable + t * n;
-        int32_t rank = 0;
-        for (size_t j = 0; j < n; ++j) {
-            if (j > 0 && less(order[j - 1], order[j])) ++rank;
-            ranks[order[j] - closure.data()] = rank;
-        }
+        const int32_t *old = ctx.old_prectable + t * ctx.old_prectable_dim;
+        const cmp_posix_t cmp = {ctx, t};
+        std::fill(keys.begin(), keys.end(), UNREAD);
+        auto key = [&](uint32_t k) {
+            if (keys[k] == UNREAD) {
+                occurrences(ctx.history, list, closure[k].hidx, t);
+                keys[k] = list.size() <= KCLOSURE_MAX_OCCURRENCES
+                    ? kclosure_key(list.data(), list.size()) : TOO_LONG;
+            }
+            return keys[k];
+        };
+        dense_ranks(n, ctx.rank_order, ctx.new_prectable + t * n, [&](uint32_t a, uint32_t b) {
+            const int32_t ra = old[closure[a].origin], rb = old[closure[b].origin];
+            if (ra != rb) return ra < rb;
+            if (closure[a].hidx == closure[b].hidx) return false;
+            const uint64_t ka = key(a), kb = key(b);
+            if (ka == TOO_LONG || kb == TOO_LONG) return cmp(&closure[a], &closure[b]);
+            return ka < kb;
+        });
     }
 }
 
@@ -132,8 +173,8 @@ inline void apply_ops(const kclosure_t &kc, uint32_t e, regoff_t *offs, regoff_t
 // ending before the byte is recorded from the final state's entry, the
 // entries whose range states accept the byte move on in closure order, each
 // with row 0 and its path's tags as its row, and their ranks for the next
-// step follow from their occurrence keys (one origin: every rank comparison
-// of cmp_posix_t is a tie). Leaves `reach` as the step of the closure at
+// step are their ranks in the closure (one origin: every comparison of
+// origin ranks in cmp_posix_t is a tie, and the occurrences decide). Leaves `reach` as the step of the closure at
 // match time leaves it. Returns false where that loop ends: at the end of
 // the input (after recording a match there).
 bool replay_step(kctx_t &ctx, uint32_t cl)
@@ -183,33 +224,23 @@ bool replay_step(kctx_t &ctx, uint32_t cl)
         }
     }
 
-    // Ranks: dense positions in the order of the keys, equal keys sharing one.
-    if (ntags >= 2 && n > 0) {
+    // Ranks: those of the entries in their closure, which order the
+    // entries that move on as their occurrences do. A single configuration
+    // is compared with none: its table is one entry, which every lookup of
+    // origin 0 reads (row length 0), as at the start of a match.
+    if (n > 1 && ntags >= 2) {
+        const int32_t *ranks = kc.ranks.data();
+        const size_t nkeys = kc.nkeys;
         int32_t *tab = ctx.new_prectable;
-        if (n == 1) {
-            for (size_t t = 1; t < ntags; t += 2) tab[t] = 0;
-        } else {
-            const uint64_t *keys = kc.keys.data();
-            const size_t nkeys = kc.nkeys;
-            std::vector<uint32_t> &order = kc.order;
-            order.resize(n);
-            for (size_t t = 1; t < ntags; t += 2) {
-                const size_t g = t / 2;
-                for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
-                auto key = [&](uint32_t k) { return keys[picks[k] * nkeys + g]; };
-                std::sort(order.begin(), order.end(),
-                          [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
-                int32_t *ranks = tab + t * n;
-                int32_t rank = 0;
-                for (size_t j = 0; j < n; ++j) {
-                    if (j > 0 && key(order[j - 1]) < key(order[j])) ++rank;
-                    ranks[order[j]] = rank;
-                }
-            }
+        for (size_t t = 1; t < ntags; t += 2) {
+            const size_t g = t / 2;
+            for (size_t k = 0; k < n; ++k) tab[t * n + k] = ranks[picks[k] * nkeys + g];
         }
+    } else if (ntags > 0) {
+        ctx.new_prectable[0] = 0;
     }
     std::swap(ctx.new_prectable, ctx.old_prectable);
-    ctx.old_prectable_dim = n;
+    ctx.old_prectable_dim = n > 1 ? n : 0;
     ++ctx.step;
 
     for (size_t k = 0; k < n; ++k) {

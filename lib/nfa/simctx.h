@@ -72,7 +72,8 @@ struct simctx_t {
     std::vector<uint32_t> sorted_confs;
     std::vector<uint32_t> leaf_counts;
     std::vector<int32_t> dfs_stack;
-    std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
+    std::vector<uint64_t> rank_keys;  // ncores, REG_KUKLEWICZ: occurrence keys of one tag
+    std::vector<uint32_t> rank_order; // ncores, REG_KUKLEWICZ: configurations in rank order
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
     std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
     lclosure_t lclosures;             // leftmost: precomputed closures, if within budget
