@@ -129,33 +129,31 @@ bool replay_step(zctx_t &ctx, uint32_t j)
     const conf_t x = ctx.reach[0];
     assert(x.origin == 0);
 
-    // The trie node of slice node i in this step, appended on first use
-    // after its predecessors, so that a node still has a larger index than
-    // its predecessor and a path's nodes keep their step.
+    // The trie node of slice node i in this step (placed[i], -1 until
+    // placed), appended on first use after its predecessors, so that a node
+    // still has a larger index than its predecessor and a path's nodes keep
+    // their step. The nodes placed are listed in `touched` and unmarked when
+    // the step ends.
     const uint32_t step = ctx.step;
     const uint32_t nfirst = zc.nfirst[j];
-    if (++zc.stamp == 0) {
-        std::fill(zc.placed_at.begin(), zc.placed_at.end(), 0);
-        zc.stamp = 1;
-    }
+    std::vector<int32_t> &placed = zc.placed;
+    std::vector<uint32_t> &touched = zc.touched;
     auto place = [&](int32_t node) -> int32_t {
         if (node == zclosure_t::START) return x.hidx;
         // Walk back to a placed node (or H), then append the rest oldest first.
-        std::vector<uint32_t> &path = zc.path;
-        path.clear();
+        const size_t mark = touched.size();
         int32_t i = node;
-        for (; i != zclosure_t::START && zc.placed_at[static_cast<size_t>(i)] != zc.stamp;
+        for (; i != zclosure_t::START && placed[static_cast<size_t>(i)] < 0;
              i = zc.nodes[nfirst + static_cast<uint32_t>(i)].pred) {
-            path.push_back(static_cast<uint32_t>(i));
+            touched.push_back(static_cast<uint32_t>(i));
         }
-        int32_t pred = i == zclosure_t::START ? x.hidx : zc.placed[static_cast<size_t>(i)];
-        for (size_t k = path.size(); k > 0; --k) {
-            const uint32_t s = path[k - 1];
+        int32_t pred = i == zclosure_t::START ? x.hidx : placed[static_cast<size_t>(i)];
+        for (size_t k = touched.size(); k > mark; --k) {
+            const uint32_t s = touched[k - 1];
             const zclosure_t::node_t &n = zc.nodes[nfirst + s];
             hist.nodes.push_back({n.idx, n.neg, pred, 0, step});
             pred = static_cast<int32_t>(hist.nodes.size() - 1);
-            zc.placed_at[s] = zc.stamp;
-            zc.placed[s] = pred;
+            placed[s] = pred;
         }
         return pred;
     };
@@ -177,6 +175,8 @@ bool replay_step(zctx_t &ctx, uint32_t j)
             ctx.reach.push_back({ctx.nfa.states + y.out, moved++, place(y.node)});
         }
     }
+    for (const uint32_t s : touched) placed[s] = -1;
+    touched.clear();
     if (c == 0) return false;
 
     ++ctx.step;

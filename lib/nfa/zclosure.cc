@@ -38,9 +38,7 @@ void zclosure_t::clear()
     std::vector<uint32_t>().swap(closure_of);
     std::vector<int32_t>().swap(limit);
     std::vector<int32_t>().swap(placed);
-    std::vector<uint32_t>().swap(placed_at);
-    std::vector<uint32_t>().swap(path);
-    stamp = 0;
+    std::vector<uint32_t>().swap(touched);
     built = false;
     recording = false;
 }
@@ -158,10 +156,8 @@ bool build_zclosures(zctx_t &ctx, size_t budget)
     for (size_t c = 0; c + 1 < t.nfirst.size(); ++c) {
         longest = std::max(longest, static_cast<size_t>(t.nfirst[c + 1] - t.nfirst[c]));
     }
-    t.placed.assign(longest, 0);
-    t.placed_at.assign(longest, 0);
-    t.path.reserve(longest);
-    t.stamp = 0;
+    t.placed.assign(longest, -1);
+    t.touched.reserve(longest);
     t.built = true;
     return true;
 }

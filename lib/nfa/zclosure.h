@@ -68,12 +68,10 @@ struct zclosure_t {
     bool built;
 
     // Match-time scratch, sized here for the longest slice: per slice node,
-    // its trie node in this step and the stamp of the step that placed it;
-    // and the path being placed.
+    // its trie node in the step being replayed, -1 between steps; and the
+    // slice nodes placed in that step.
     std::vector<int32_t> placed;
-    std::vector<uint32_t> placed_at;
-    std::vector<uint32_t> path;
-    uint32_t stamp;
+    std::vector<uint32_t> touched;
 
     // While a closure is run at regcomp: whether zprecedence1 records in
     // `meet` the greatest minimum height of the two sides of a comparison
@@ -83,7 +81,7 @@ struct zclosure_t {
 
     zclosure_t()
         : first(), nfirst(), limit(), entries(), nodes(), closure_of(), built(false)
-        , placed(), placed_at(), path(), stamp(0), recording(false), meet(0) {}
+        , placed(), touched(), recording(false), meet(0) {}
 
     // Drops the tables; every step then runs its closure at match time.
     void clear();
