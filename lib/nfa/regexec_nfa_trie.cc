@@ -104,7 +104,6 @@ void closure_leftmost(zctx_t &ctx)
     }
 }
 
-
 // Compacts the trie (and the memo) once either has grown past its mark.
 void maybe_compact(zctx_t &ctx)
 {

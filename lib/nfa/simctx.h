@@ -143,8 +143,8 @@ bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget);
 // Fills ctx.zclosures with the precomputed closures of the POSIX trie
 // matcher's NFA (whose range states have their byte sets numbered), run by
 // the context's own closure, and returns true; or, if the work exceeds
-// `budget` units per class (or the tags have too many heights), leaves them
-// empty and returns false. The context is left as between matches.
+// `budget` units, leaves them empty and returns false. The context is left
+// as between matches.
 bool build_zclosures(simctx_t<zhistory_t> &ctx, size_t budget);
 
 // Folds the tag history of configuration `conf` into an offset row: row `row`
