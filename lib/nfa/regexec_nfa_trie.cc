@@ -133,10 +133,12 @@ bool replay_step(zctx_t &ctx, uint32_t j)
     // still has a larger index than its predecessor and a path's nodes keep
     // their step. The nodes placed are listed in `touched` and unmarked when
     // the step ends.
+    // The nodes of one path are staged in `fresh` and appended together.
     const uint32_t step = ctx.step;
     const uint32_t nfirst = zc.nfirst[j];
     std::vector<int32_t> &placed = zc.placed;
     std::vector<uint32_t> &touched = zc.touched;
+    std::vector<zhistory_t::node_t> &fresh = zc.fresh;
     auto place = [&](int32_t node) -> int32_t {
         if (node == zclosure_t::START) return x.hidx;
         // Walk back to a placed node (or H), then append the rest oldest first.
@@ -147,13 +149,16 @@ bool replay_step(zctx_t &ctx, uint32_t j)
             touched.push_back(static_cast<uint32_t>(i));
         }
         int32_t pred = i == zclosure_t::START ? x.hidx : placed[static_cast<size_t>(i)];
+        const int32_t first = static_cast<int32_t>(hist.nodes.size());
+        zhistory_t::node_t *out = fresh.data();
         for (size_t k = touched.size(); k > mark; --k) {
             const uint32_t s = touched[k - 1];
             const zclosure_t::node_t &n = zc.nodes[nfirst + s];
-            hist.nodes.push_back({n.idx, n.neg, pred, 0, step});
-            pred = static_cast<int32_t>(hist.nodes.size() - 1);
+            *out = {n.idx, n.neg, pred, 0, step};
+            pred = first + static_cast<int32_t>(out++ - fresh.data());
             placed[s] = pred;
         }
+        hist.nodes.insert(hist.nodes.end(), fresh.data(), out);
         return pred;
     };
 

@@ -39,6 +39,7 @@ void zclosure_t::clear()
     std::vector<int32_t>().swap(limit);
     std::vector<int32_t>().swap(placed);
     std::vector<uint32_t>().swap(touched);
+    std::vector<zhistory_t::node_t>().swap(fresh);
     built = false;
     recording = false;
 }
@@ -158,6 +159,7 @@ bool build_zclosures(zctx_t &ctx, size_t budget)
     }
     t.placed.assign(longest, -1);
     t.touched.reserve(longest);
+    t.fresh.resize(longest);
     t.built = true;
     return true;
 }

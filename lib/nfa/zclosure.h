@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <vector>
 
+#include "src/nfa/zhistory.h"
+
 namespace tarvo {
 namespace libtarvo {
 
@@ -68,10 +70,12 @@ struct zclosure_t {
     bool built;
 
     // Match-time scratch, sized here for the longest slice: per slice node,
-    // its trie node in the step being replayed, -1 between steps; and the
-    // slice nodes placed in that step.
+    // its trie node in the step being replayed, -1 between steps; the slice
+    // nodes placed in that step; and room for the trie nodes of one path
+    // being placed.
     std::vector<int32_t> placed;
     std::vector<uint32_t> touched;
+    std::vector<zhistory_t::node_t> fresh;
 
     // While a closure is run at regcomp: whether zprecedence1 records in
     // `meet` the greatest minimum height of the two sides of a comparison
@@ -81,7 +85,7 @@ struct zclosure_t {
 
     zclosure_t()
         : first(), nfirst(), limit(), entries(), nodes(), closure_of(), built(false)
-        , placed(), touched(), recording(false), meet(0) {}
+        , placed(), touched(), fresh(), recording(false), meet(0) {}
 
     // Drops the tables; every step then runs its closure at match time.
     void clear();
