@@ -23,17 +23,34 @@
 // rank of configuration k for closing tag t is entry t * n + k, n being the
 // number of configurations that survived the step. Even rows are unused.
 //
+// Precomputed closures (kclosure_t). A step whose closure starts from a
+// single configuration (the common case: one configuration moved on) has one
+// origin, so every comparison of ranks in it is a tie and the closure
+// depends on the start state alone. Such steps replay the closure of that
+// state, run at regcomp by the same GOR1 or GTOP closure with the same
+// comparison: its kernel entries in closure order, each with the tag
+// operations of its path (the fold of update_offsets) and a rank per closing
+// tag, its position among the closure's entries in the order of their
+// occurrences (as cmp_posix_t orders them), so that the ranks of the
+// configurations that move on keep that order; ranks are only ever compared,
+// so they need not be dense. Steps that start from several configurations run the closure at match
+// time, from the same offset rows and rank table.
+//
 // Invariant: between steps no NFA state is marked as being in the closure,
 // and every state's `status`, `next_arc` and `active` are 0.
-// Cost per step: the closure, where a meeting of paths costs up to
-// ntags / 2 rank comparisons and as many pairs of history walks; then
-// ntags / 2 sorts of the n surviving configurations, O(n log n) comparisons
-// each, every one walking the step's history; and O(ntags) per moving
+// Cost per step, replayed: the kernel entries of the start state's closure,
+// and O(ops + ntags) per moving configuration. At match time: the closure,
+// where a meeting of paths costs up to ntags / 2 rank comparisons and as
+// many pairs of history walks; then ntags / 2 sorts of the n surviving
+// configurations, O(n log n) comparisons each, with one history walk per
+// configuration and tag where origin ranks tie; and O(ntags) per moving
 // configuration for its offset row. Expressions with many groups whose tags
 // all fall into one step are the expensive case.
 
 #include "lib/nfa/regexec_nfa_kuklewicz.h"
 
+#include <assert.h>
+#include <string.h>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -61,12 +78,41 @@ void occurrences(const khistory_t &history, std::vector<int32_t> &list,
     }
 }
 
+// Writes into `ranks` the dense positions of the n items in the strict weak
+// order `less` (equal items sharing one, the rank growing by one at each
+// step up the order), sorting the item numbers in `order`: by insertion for
+// the few items of a typical step, otherwise by std::sort.
+template<typename less_t>
+void dense_ranks(size_t n, std::vector<uint32_t> &order, int32_t *ranks, const less_t &less)
+{
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
+    if (n <= 16) {
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t x = order[i];
+            size_t j = i;
+            for (; j > 0 && less(x, order[j - 1]); --j) order[j] = order[j - 1];
+            order[j] = x;
+        }
+    } else {
+        std::sort(order.begin(), order.end(), less);
+    }
+    int32_t rank = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (j > 0 && less(order[j - 1], order[j])) ++rank;
+        ranks[order[j]] = rank;
+    }
+}
+
 // Ranks of the configurations of `closure` for every closing tag, written
-// into new_prectable with row length n = closure size.
+// into new_prectable with row length n = closure size. The order is that of
+// cmp_posix_t: by the origin's rank, then by the occurrences of the tag in
+// this step, which are read at most once per configuration as a key
+// (kclosure_key); a list that outgrows a key is compared by cmp_posix_t
+// itself, which orders the lists as the keys do.
 void compute_ranks(kctx_t &ctx)
 {
     std::vector<conf_t> &closure = ctx.closure;
-    std::vector<conf_t*> &order = ctx.conf_order;
     const size_t n = closure.size();
     const size_t ntags = ctx.nfa.tags.size();
 
@@ -78,22 +124,130 @@ void compute_ranks(kctx_t &ctx)
         return;
     }
 
-    order.resize(n);
-    for (size_t k = 0; k < n; ++k) order[k] = &closure[k];
-
+    // Keys are read when two origins' ranks tie, once per configuration
+    // and tag; a list too long for a key is compared by cmp_posix_t.
+    constexpr uint64_t UNREAD = ~uint64_t(0), TOO_LONG = ~uint64_t(0) - 1;
+    std::vector<uint64_t> &keys = ctx.rank_keys;
+    std::vector<int32_t> &list = ctx.history.ylist;
+    keys.resize(n);
     for (size_t t = 1; t < ntags; t += 2) {
-        const cmp_posix_t less = {ctx, t};
-        std::sort(order.begin(), order.end(), less);
+        const int32_t *old = ctx.old_prectable + t * ctx.old_prectable_dim;
+        const cmp_posix_t cmp = {ctx, t};
+        std::fill(keys.begin(), keys.end(), UNREAD);
+        auto key = [&](uint32_t k) {
+            if (keys[k] == UNREAD) {
+                occurrences(ctx.history, list, closure[k].hidx, t);
+                keys[k] = list.size() <= KCLOSURE_MAX_OCCURRENCES
+                    ? kclosure_key(list.data(), list.size()) : TOO_LONG;
+            }
+            return keys[k];
+        };
+        dense_ranks(n, ctx.rank_order, ctx.new_prectable + t * n, [&](uint32_t a, uint32_t b) {
+            const int32_t ra = old[closure[a].origin], rb = old[closure[b].origin];
+            if (ra != rb) return ra < rb;
+            if (closure[a].hidx == closure[b].hidx) return false;
+            const uint64_t ka = key(a), kb = key(b);
+            if (ka == TOO_LONG || kb == TOO_LONG) return cmp(&closure[a], &closure[b]);
+            return ka < kb;
+        });
+    }
+}
 
-        // Equal neighbours share a rank; the rank grows by one at each step
-        // up the order.
-        int32_t *ranks = ctx.new_prectable + t * n;
-        int32_t rank = 0;
-        for (size_t j = 0; j < n; ++j) {
-            if (j > 0 && less(order[j - 1], order[j])) ++rank;
-            ranks[order[j] - closure.data()] = rank;
+
+// Applies the tag operations of entry e to an offset row.
+inline void apply_ops(const kclosure_t &kc, uint32_t e, regoff_t *offs, regoff_t step)
+{
+    const uint32_t *op = kc.ops.data() + kc.entries[e].ops;
+    const uint32_t *end = kc.ops.data() + kc.entries[e + 1].ops;
+    for (; op < end; ++op) {
+        if (*op & kclosure_t::NEG) {
+            offs[*op & ~kclosure_t::NEG] = -1;
+        } else {
+            offs[*op] = step;
         }
     }
+}
+
+// One step from a single configuration (origin 0) by precomputed closure
+// `cl`, which is what the closure of that configuration keeps: a match
+// ending before the byte is recorded from the final state's entry, the
+// entries whose range states accept the byte move on in closure order, each
+// with row 0 and its path's tags as its row, and their ranks for the next
+// step are their ranks in the closure (one origin: every comparison of
+// origin ranks in cmp_posix_t is a tie, and the occurrences decide). Leaves `reach` as the step of the closure at
+// match time leaves it. Returns false where that loop ends: at the end of
+// the input (after recording a match there).
+bool replay_step(kctx_t &ctx, uint32_t cl)
+{
+    kclosure_t &kc = ctx.kclosures;
+    const kclosure_t::entry_t *entries = kc.entries.data();
+    const uint64_t *sets = ctx.byte_sets.data();
+    const size_t ntags = ctx.nfa.tags.size();
+    std::vector<uint32_t> &picks = kc.picks;
+    assert(cl != kclosure_t::NONE);
+
+    const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    const uint32_t word = c >> 6;
+    const regoff_t step = static_cast<regoff_t>(ctx.step);
+
+    ctx.closure.clear();
+    picks.clear();
+    const uint32_t end = kc.first[cl + 1];
+    for (uint32_t e = kc.first[cl]; e < end; ++e) {
+        const kclosure_t::entry_t &x = entries[e];
+        if (x.byte_set == kclosure_t::FINAL) {
+            ctx.marker = ctx.cursor;
+            ctx.rule = 0;
+            if (ntags) {
+                memcpy(ctx.match_offsets, ctx.old_offsets, ntags * sizeof(regoff_t));
+                apply_ops(kc, e, ctx.match_offsets, step);
+            }
+        } else if (c != 0 && (sets[4 * x.byte_set + word] & bit)) {
+            picks.push_back(e);
+        }
+    }
+    ctx.reach.clear();
+    if (c == 0) return false;
+
+    const size_t n = picks.size();
+    if (ntags) {
+        if (n == 1) {
+            apply_ops(kc, picks[0], ctx.old_offsets, step);
+        } else if (n > 1) {
+            for (size_t k = 0; k < n; ++k) {
+                regoff_t *offs = ctx.new_offsets + k * ntags;
+                memcpy(offs, ctx.old_offsets, ntags * sizeof(regoff_t));
+                apply_ops(kc, picks[k], offs, step);
+            }
+            std::swap(ctx.new_offsets, ctx.old_offsets);
+        }
+    }
+
+    // Ranks: those of the entries in their closure, which order the
+    // entries that move on as their occurrences do. A single configuration
+    // is compared with none: its table is one entry, which every lookup of
+    // origin 0 reads (row length 0), as at the start of a match.
+    if (n > 1 && ntags >= 2) {
+        const int32_t *ranks = kc.ranks.data();
+        const size_t nkeys = kc.nkeys;
+        int32_t *tab = ctx.new_prectable;
+        for (size_t t = 1; t < ntags; t += 2) {
+            const size_t g = t / 2;
+            for (size_t k = 0; k < n; ++k) tab[t * n + k] = ranks[picks[k] * nkeys + g];
+        }
+    } else if (ntags > 0) {
+        ctx.new_prectable[0] = 0;
+    }
+    std::swap(ctx.new_prectable, ctx.old_prectable);
+    ctx.old_prectable_dim = n > 1 ? n : 0;
+    ++ctx.step;
+
+    for (size_t k = 0; k < n; ++k) {
+        ctx.reach.push_back({ctx.nfa.states + entries[picks[k]].out, static_cast<uint32_t>(k),
+                             HIST_ROOT});
+    }
+    return true;
 }
 
 } // namespace
@@ -126,6 +280,7 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
     kctx_t &ctx = *static_cast<kctx_t*>(preg->simctx);
     const nfa_t &nfa = ctx.nfa;
     std::vector<conf_t> &reach = ctx.reach, &closure = ctx.closure;
+    const kclosure_t &kc = ctx.kclosures;
 
     // Reset the per-match state. The rank table is not: in the first
     // closure every configuration has origin 0, so a comparison of ranks
@@ -143,6 +298,13 @@ int regexec_nfa_posix_kuklewicz(const regex_t *preg, const char *string,
     reach.push_back({nfa.root, 0, HIST_ROOT});
 
     for (;;) {
+        if (kc.built && reach.size() == 1) {
+            // One configuration starts the closure: replay the precomputed
+            // closure of its state (see kclosure_t). Its origin is row 0.
+            if (!replay_step(ctx, kc.closure_of[reach[0].state - nfa.states])) break;
+            continue;
+        }
+
         closure.clear();
         if (ctx.flags & REG_GTOP) {
             closure_posix_gtop(ctx);

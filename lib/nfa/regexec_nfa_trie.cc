@@ -31,6 +31,17 @@
 // "Efficient POSIX submatch extraction on NFA", 2019) with the table
 // replaced by a memo of results per pair of history nodes.
 //
+// Precomputed closures (zclosure_t, POSIX only). A step that starts from a
+// single configuration compares only paths of that configuration, and
+// their comparisons read the trie no further back than the configuration's
+// own node H, whose tag height counts only where two paths part right at H.
+// Such a step replays the closure of its start state run at regcomp (by the
+// same closure, with the same comparison, from the root) when H is the root
+// or its tag height is above every height those comparisons set against it:
+// the nodes of the kept paths are appended after H, made in this step, and
+// the kernel states step on as after a closure at match time. Other steps
+// run the closure at match time.
+//
 // Invariant between matches: every NFA state has closure_pos ==
 // NOT_IN_CLOSURE, status == 0, next_arc == 0 and active == 0.
 // Cost: O(bytes * (states + tag transitions)) steps; the trie holds the
@@ -91,6 +102,90 @@ void closure_leftmost(zctx_t &ctx)
             break;
         }
     }
+}
+
+// Compacts the trie (and the memo) once either has grown past its mark.
+void maybe_compact(zctx_t &ctx)
+{
+    if (ctx.history.nodes.size() >= ctx.history.compact_at
+        || ctx.history.cache.size() >= ctx.history.compact_at) {
+        compact_history(ctx);
+    }
+}
+
+// One step of the POSIX trie matcher from the single configuration of
+// `reach` by its precomputed closure j: the nodes of the paths that the
+// step keeps are appended after the configuration's node, made in this step
+// by origin 0 (the other paths end here, and nothing reads them); the final
+// state records a match that ends before the byte, and the range states
+// that accept it move on in closure order, as the step after a closure at
+// match time does. Returns false where that loop ends: at the end of the
+// input (after recording a match there).
+bool replay_step(zctx_t &ctx, uint32_t j)
+{
+    zclosure_t &zc = ctx.zclosures;
+    zhistory_t &hist = ctx.history;
+    const conf_t x = ctx.reach[0];
+    assert(x.origin == 0);
+
+    // The trie node of slice node i in this step (placed[i], -1 until
+    // placed), appended on first use after its predecessors, so that a node
+    // still has a larger index than its predecessor and a path's nodes keep
+    // their step. The nodes placed are listed in `touched` and unmarked when
+    // the step ends.
+    // The nodes of one path are staged in `fresh` and appended together.
+    const uint32_t step = ctx.step;
+    const uint32_t nfirst = zc.nfirst[j];
+    std::vector<int32_t> &placed = zc.placed;
+    std::vector<uint32_t> &touched = zc.touched;
+    std::vector<zhistory_t::node_t> &fresh = zc.fresh;
+    auto place = [&](int32_t node) -> int32_t {
+        if (node == zclosure_t::START) return x.hidx;
+        // Walk back to a placed node (or H), then append the rest oldest first.
+        const size_t mark = touched.size();
+        int32_t i = node;
+        for (; i != zclosure_t::START && placed[static_cast<size_t>(i)] < 0;
+             i = zc.nodes[nfirst + static_cast<uint32_t>(i)].pred) {
+            touched.push_back(static_cast<uint32_t>(i));
+        }
+        int32_t pred = i == zclosure_t::START ? x.hidx : placed[static_cast<size_t>(i)];
+        const int32_t first = static_cast<int32_t>(hist.nodes.size());
+        zhistory_t::node_t *out = fresh.data();
+        for (size_t k = touched.size(); k > mark; --k) {
+            const uint32_t s = touched[k - 1];
+            const zclosure_t::node_t &n = zc.nodes[nfirst + s];
+            *out = {n.idx, n.neg, pred, 0, step};
+            pred = first + static_cast<int32_t>(out++ - fresh.data());
+            placed[s] = pred;
+        }
+        hist.nodes.insert(hist.nodes.end(), fresh.data(), out);
+        return pred;
+    };
+
+    ctx.closure.clear();
+    ctx.reach.clear();
+    const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+    const uint64_t *sets = ctx.byte_sets.data();
+    const uint64_t bit = uint64_t(1) << (c & 63);
+    const uint32_t word = c >> 6;
+    uint32_t moved = 0;
+    for (uint32_t e = zc.first[j]; e < zc.first[j + 1]; ++e) {
+        const zclosure_t::entry_t &y = zc.entries[e];
+        if (y.byte_set == zclosure_t::FINAL) {
+            ctx.marker = ctx.cursor;
+            ctx.rule = 0;
+            ctx.hidx = place(y.node);
+        } else if (c != 0 && (sets[4 * y.byte_set + word] & bit)) {
+            ctx.reach.push_back({ctx.nfa.states + y.out, moved++, place(y.node)});
+        }
+    }
+    for (const uint32_t s : touched) placed[s] = -1;
+    touched.clear();
+    if (c == 0) return false;
+
+    ++ctx.step;
+    maybe_compact(ctx);
+    return true;
 }
 
 } // namespace
@@ -354,6 +449,10 @@ int zprecedence1(zctx_t &ctx, int32_t a, int32_t b, int32_t &ha, int32_t &hb)
         // One configuration of this step made both nodes, so the walk has
         // met at a node common to both histories.
         assert(i == j);
+        if (i == HIST_ROOT && ctx.zclosures.recording) {
+            // A precomputed closure under construction (see zclosure_t).
+            ctx.zclosures.meet = std::max(ctx.zclosures.meet, std::min(hi, hj));
+        }
         if (i != HIST_ROOT) {
             const int32_t h = height(hist.node(i));
             hi = std::min(hi, h);
@@ -406,12 +505,26 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
 {
     zctx_t &ctx = *static_cast<zctx_t*>(preg->simctx);
     const bool gtop = (ctx.flags & REG_GTOP) != 0;
+    const zclosure_t &zc = ctx.zclosures;
 
     init(ctx, string);
     if (!ctx.nfa.root) return REG_NOMATCH;
     ctx.reach.push_back({ctx.nfa.root, 0, HIST_ROOT});
 
     for (;;) {
+        if (zc.built && ctx.reach.size() == 1) {
+            // One configuration starts the closure: replay the precomputed
+            // closure of its state if its node allows (see zclosure_t).
+            const conf_t &x = ctx.reach[0];
+            const uint32_t cl = zc.closure_of[static_cast<size_t>(x.state - ctx.nfa.states)];
+            assert(cl != zclosure_t::NONE);
+            if (x.hidx == HIST_ROOT
+                || ctx.nfa.tags[ctx.history.node(x.hidx).idx].height > zc.limit[cl]) {
+                if (!replay_step(ctx, cl)) break;
+                continue;
+            }
+        }
+
         // The configurations of `reach` carry their whole histories, so GOR1
         // starts by relaxing them in turn rather than by a table order.
         if (gtop) {

@@ -88,6 +88,24 @@ static void build_posix_tables(simctx_t<phistory_t> &ctx)
     build_pclosures(ctx, pclosure_budget(ctx.nfa.size));
 }
 
+// The precomputed closures of the Kuklewicz matcher.
+static void build_posix_tables(simctx_t<khistory_t> &ctx)
+{
+    if (ctx.flags & REG_BACKWARD) return;
+    // Without tables (over budget) every step runs its closure at match
+    // time.
+    build_kclosures(ctx, kclosure_budget(ctx.nfa.size));
+}
+
+// The precomputed closures of the POSIX trie matcher.
+static void build_posix_tables(simctx_t<zhistory_t> &ctx)
+{
+    if (ctx.flags & (REG_LEFTMOST | REG_KUKLEWICZ | REG_BACKWARD)) return;
+    // Without tables (over budget) every step runs its closure at match
+    // time.
+    build_zclosures(ctx, zclosure_budget(ctx.nfa.size));
+}
+
 template<typename history_t>
 simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
                               size_t /* nsub */, int flags)
@@ -96,7 +114,7 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
     , new_offsets(nullptr), old_offsets(nullptr), match_offsets(nullptr)
     , tag_done(nullptr), new_prectable(nullptr), old_prectable(nullptr)
     , old_prectable_dim(0), leaf_stack(nullptr), sorted_confs(), leaf_counts()
-    , dfs_stack(), conf_order(), moved(), kernel(), lclosures(), pclosures(), byte_sets(), reach(), closure(), topsort_stack()
+    , dfs_stack(), rank_keys(), rank_order(), moved(), kernel(), lclosures(), pclosures(), zclosures(), kclosures(), byte_sets(), reach(), closure(), topsort_stack()
     , linear_stack(), gtop_queue(), pair_rows(nullptr), row_refs(nullptr)
     , free_rows(nullptr), npair_rows(0), nfree_rows(0)
 {
@@ -134,7 +152,8 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         }
 
         if (flags & REG_KUKLEWICZ) {
-            conf_order.reserve(ncores);
+            rank_keys.reserve(ncores);
+            rank_order.reserve(ncores);
         }
 
         if ((flags & REG_LEFTMOST) && !(flags & REG_TRIE)) {

@@ -5,15 +5,19 @@
 #include <stdint.h>
 #include <vector>
 
+#include "lib/nfa/kclosure.h"
 #include "lib/nfa/lclosure.h"
 #include "lib/nfa/pclosure.h"
+#include "lib/nfa/zclosure.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/nfa.h"
 #include "tarvo/regex.h"
 
 namespace tarvo {
 
+struct khistory_t;
 struct phistory_t;
+struct zhistory_t;
 
 namespace libtarvo {
 
@@ -68,11 +72,14 @@ struct simctx_t {
     std::vector<uint32_t> sorted_confs;
     std::vector<uint32_t> leaf_counts;
     std::vector<int32_t> dfs_stack;
-    std::vector<conf_t*> conf_order;  // REG_KUKLEWICZ only
+    std::vector<uint64_t> rank_keys;  // ncores, REG_KUKLEWICZ: occurrence keys of one tag
+    std::vector<uint32_t> rank_order; // ncores, REG_KUKLEWICZ: configurations in rank order
     std::vector<conf_t> moved;        // ncores, leftmost: configurations moving on
     std::vector<uint32_t> kernel;     // ncores, leftmost: closure positions of range and final states
     lclosure_t lclosures;             // leftmost: precomputed closures, if within budget
     pclosure_t pclosures;             // POSIX (GOR1 or GTOP): precomputed closures, if within budget
+    zclosure_t zclosures;             // POSIX trie: precomputed one-configuration closures, if within budget
+    kclosure_t kclosures;             // REG_KUKLEWICZ: precomputed one-configuration closures, if within budget
 
     // The bytes of each range state (of the NFA and of the forward NFA) as
     // 256-bit sets, four words per state, numbered by nfa_state_t::byte_set:
@@ -125,6 +132,20 @@ struct simctx_t {
 // `budget` units, leaves them empty and returns false. The context is left
 // as between matches.
 bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
+
+// Fills ctx.kclosures with the precomputed closures of the Kuklewicz
+// matcher's NFA (whose range states have their byte sets numbered), run by
+// the context's own closure, and returns true; or, if the work exceeds
+// `budget` units, leaves them empty and returns false. The context is left
+// as between matches.
+bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget);
+
+// Fills ctx.zclosures with the precomputed closures of the POSIX trie
+// matcher's NFA (whose range states have their byte sets numbered), run by
+// the context's own closure, and returns true; or, if the work exceeds
+// `budget` units, leaves them empty and returns false. The context is left
+// as between matches.
+bool build_zclosures(simctx_t<zhistory_t> &ctx, size_t budget);
 
 // Folds the tag history of configuration `conf` into an offset row: row `row`
 // of new_offsets, or match_offsets if the configuration is in the final state
