@@ -180,11 +180,8 @@ HOT_INLINE void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 // epsilon arcs (the bytes that some range state of its epsilon closure
 // takes). A final state's set is empty in the backward NFA and full in the
 // forward one, so that every state that leads to the final state counts as
-// wanted there. The range sets are numbered with the context; the others are
-// added by the first match on the record, after every range set. The final
-// state that the backward NFA makes first (states[0], the one of rule 0)
-// tells where they are: its number is 0 before, NO_SETS if they could not be
-// made (memory ran out; no match tries again), and any other number after.
+// wanted there. The range sets are numbered with the context; the others
+// follow them, numbered by build_closure_sets when the record is made.
 //
 // A closure whose next step reads byte c needs only the states whose set
 // holds c: a path that leaves the set never comes back into it, since a
@@ -192,8 +189,6 @@ HOT_INLINE void apply_tag(const bctx_t &ctx, pos_t *pairs, tag_info_t tag)
 // a state that the step keeps nor relax one on their way, so dropping them
 // leaves every kept configuration, and the order in which the schedules take
 // the kept states, as they were.
-
-const uint32_t NO_SETS = 0xFFFFFFFFu;
 
 // The successor of non-range state s by its arc `k`, or null past the last.
 inline nfa_state_t *eps_succ(const nfa_state_t *s, uint32_t k)
@@ -294,33 +289,22 @@ void closure_sets(const std::vector<uint64_t> &byte_sets, const nfa_t &nfa, bool
     }
 }
 
-// Adds the closure byte sets of both NFAs to the context, unless there
-// already. Returns false if they are not there (memory ran out now or
-// before, or the first state is not a final state): the closures then keep
-// every state.
-bool build_closure_sets(bctx_t &ctx)
+} // namespace
+
+// Numbers the closure byte sets of both NFAs after the range sets of the
+// context. Runs once, when the record is made, so that no match allocates.
+void build_closure_sets(simctx_t<phistory_t> &ctx)
 {
-    const nfa_t &nfa = ctx.nfa, &fwd = *ctx.forward_nfa;
-    nfa_state_t &mark = nfa.states[0];
-    if (mark.kind != nfa_state_t::FIN || mark.byte_set == NO_SETS) return false;
-    if (mark.byte_set != 0) return true;
-    try {
-        std::vector<uint64_t> sets;
-        std::vector<std::pair<nfa_state_t*, uint32_t>> numbers;
-        // Numbers from 1 on: 0 would leave the mark unset.
-        if (ctx.byte_sets.empty()) sets.resize(4, 0);
-        const size_t base = ctx.byte_sets.size() / 4;
-        closure_sets(ctx.byte_sets, nfa, false, base, sets, numbers);
-        closure_sets(ctx.byte_sets, fwd, true, base, sets, numbers);
-        ctx.byte_sets.insert(ctx.byte_sets.end(), sets.begin(), sets.end());
-        for (const auto &x : numbers) x.first->byte_set = x.second;
-    } catch (const std::bad_alloc &) {
-        mark.byte_set = NO_SETS;
-        return false;
-    }
-    assert(mark.byte_set != 0 && mark.byte_set != NO_SETS);
-    return true;
+    std::vector<uint64_t> sets;
+    std::vector<std::pair<nfa_state_t*, uint32_t>> numbers;
+    const size_t base = ctx.byte_sets.size() / 4;
+    closure_sets(ctx.byte_sets, ctx.nfa, false, base, sets, numbers);
+    closure_sets(ctx.byte_sets, *ctx.forward_nfa, true, base, sets, numbers);
+    ctx.byte_sets.insert(ctx.byte_sets.end(), sets.begin(), sets.end());
+    for (const auto &x : numbers) x.first->byte_set = x.second;
 }
+
+namespace {
 
 // The states a closure keeps: all, or (`prune`) those whose closure byte set
 // holds the byte that the next step reads.
@@ -649,10 +633,9 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     if (!fwd.root || !nfa.root) return REG_NOMATCH;
     ctx.reach.push_back({fwd.root, 0, 0});
 
-    const bool prune = build_closure_sets(ctx);
     for (;;) {
         const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
-        closure_forward(ctx, filter_t(ctx, prune, c));
+        closure_forward(ctx, filter_t(ctx, true, c));
         if (c == 0 || ctx.closure.empty()) break;
 
         for (size_t i = ctx.closure.size(); i > 0; --i) {
@@ -702,7 +685,7 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
 
         // The last closure, at offset 0, keeps every state: it is the one
         // that must reach the final state.
-        const filter_t f(ctx, prune && ctx.cursor != string,
+        const filter_t f(ctx, ctx.cursor != string,
                          ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u);
         if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx, f);

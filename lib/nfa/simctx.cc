@@ -82,7 +82,12 @@ static void build_posix_tables(simctx_t<history_t> &) {}
 
 static void build_posix_tables(simctx_t<phistory_t> &ctx)
 {
-    if (ctx.flags & (REG_LEFTMOST | REG_TRIE | REG_KUKLEWICZ | REG_BACKWARD)) return;
+    if (ctx.flags & REG_BACKWARD) {
+        // Needs the range sets of both NFAs numbered.
+        build_closure_sets(ctx);
+        return;
+    }
+    if (ctx.flags & (REG_LEFTMOST | REG_TRIE | REG_KUKLEWICZ)) return;
     // Without tables (over budget) the simulation runs its closures at
     // match time.
     build_pclosures(ctx, pclosure_budget(ctx.nfa.size));

@@ -133,6 +133,13 @@ struct simctx_t {
 // as between matches.
 bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
 
+// Numbers the closure byte sets of the backward matcher's two NFAs (whose
+// range states have their byte sets numbered) after the range sets: every
+// other state's set is the union of the sets of the range states in its
+// epsilon closure, with the forward NFA's final state taking every byte.
+// Linear in the NFAs' size; throws std::bad_alloc as the constructor does.
+void build_closure_sets(simctx_t<phistory_t> &ctx);
+
 // Fills ctx.kclosures with the precomputed closures of the Kuklewicz
 // matcher's NFA (whose range states have their byte sets numbered), run by
 // the context's own closure, and returns true; or, if the work exceeds

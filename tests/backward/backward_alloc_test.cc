@@ -1,9 +1,8 @@
 // Heap allocations of the backward POSIX matcher's regexec, counted through
-// the test program's replacement of the global operator new. The first match
-// on a record makes the record's closure byte sets (what lets a closure drop
-// the states that cannot take the next byte); no later match allocates. A
-// first match that finds no memory for them keeps every state in its
-// closures, as do the matches after it, with the same results.
+// the test program's replacement of the global operator new. The record's
+// closure byte sets (what lets a closure drop the states that cannot take
+// the next byte) are made with the record, so no match allocates, the first
+// included.
 //
 // Expected submatches are worked out by hand from the POSIX rules, on rows
 // where both closure schedules give the POSIX parse.
@@ -23,12 +22,10 @@
 namespace {
 
 std::atomic<size_t> nnew(0);
-std::atomic<bool> refuse(false);
 
 void *counted(size_t n)
 {
     ++nnew;
-    if (refuse.load()) throw std::bad_alloc();
     if (void *p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -68,8 +65,8 @@ const row_t ROWS[] = {
 };
 
 // Matches row r on `re` and checks the result; returns the allocations
-// that regexec asked for, refused if `starve`.
-size_t expect_row(compiled_t *re, const row_t &r, bool starve = false)
+// that regexec asked for.
+size_t expect_row(compiled_t *re, const row_t &r)
 {
     SCOPED_TRACE(std::string(r.re) + " on " + r.subject);
     std::vector<match_t> expect;
@@ -77,9 +74,7 @@ size_t expect_row(compiled_t *re, const row_t &r, bool starve = false)
     std::vector<match_t> pmatch(nsub(re), match_t{-3, -3});
 
     const size_t before = nnew.load();
-    refuse = starve;
     const int rc = exec(re, r.subject, pmatch.size(), pmatch.data());
-    refuse = false;
     const size_t n = nnew.load() - before;
 
     if (!r.expect) {
@@ -97,25 +92,11 @@ size_t expect_row(compiled_t *re, const row_t &r, bool starve = false)
 
 class BackwardAllocations : public testing::TestWithParam<int> {};
 
-TEST_P(BackwardAllocations, OnlyTheFirstMatchAllocates)
+TEST_P(BackwardAllocations, NoMatchAllocates)
 {
     for (const row_t &r : ROWS) {
         compiled_t *re = compile(r.re, GetParam());
         ASSERT_NE(re, nullptr) << r.re;
-        expect_row(re, r);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(expect_row(re, r), 0u) << r.re;
-        release(re);
-    }
-}
-
-TEST_P(BackwardAllocations, WithoutMemoryForTheSetsEveryStateIsKept)
-{
-    for (const row_t &r : ROWS) {
-        compiled_t *re = compile(r.re, GetParam());
-        ASSERT_NE(re, nullptr) << r.re;
-        // The first match asks for memory, is refused, and no match asks
-        // again.
-        EXPECT_GT(expect_row(re, r, true), 0u) << r.re;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(expect_row(re, r), 0u) << r.re;
         release(re);
     }
