@@ -168,28 +168,48 @@ stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
 // and keeping links, so equal command sets give element-wise equal lists.
 void sort_stacmd(stacmd_t *list);
 
-// The registers of a staDFA, one per (tag, NFA state) pair met, by open
-// addressing (linear probing, at most half full): the table grows with the
-// pairs met, not with tags x states.
+// The registers of a staDFA, one per (tag, NFA state) pair met. When tags x
+// states is small (at most DENSE_MAX pairs) the table is an array indexed
+// by the pair; otherwise it is open addressing (linear probing, at most half
+// full), so that the table grows with the pairs met, not with tags x states.
 class stadfa_vermap_t {
     struct slot_t {
         uint64_t key;  // tag << 32 | state + 1; 0 for a free slot
         tagver_t ver;
     };
     std::vector<slot_t> slots;
+    std::vector<tagver_t> dense;  // tag * ncols + state + 1, 0 for no register
+    size_t ncols;                 // states + 1 (state -1 is none), 0 unless dense
     size_t count;
 
     static uint64_t key_of(size_t tag, int32_t state)
     {
         return (static_cast<uint64_t>(tag) << 32) | (static_cast<uint32_t>(state) + 1u);
     }
+    size_t dense_index(size_t tag, int32_t state) const
+    {
+        const size_t col = static_cast<size_t>(static_cast<int64_t>(state) + 1);
+        assert(col < ncols && tag < dense.size() / ncols);
+        return tag * ncols + col;
+    }
     size_t probe(uint64_t key) const;
     void grow();
 
 public:
-    stadfa_vermap_t() : slots(), count(0) {}
+    static constexpr size_t DENSE_MAX = size_t(1) << 18;
+
+    stadfa_vermap_t() : slots(), dense(), ncols(0), count(0) {}
+    // Chooses the array for pairs of tags below `ntags` and states from -1
+    // to `nstates` - 1 when there are few of them; only before the first
+    // insert.
+    void size_for(size_t ntags, size_t nstates);
     // The register of the pair, 0 if it has none yet.
-    tagver_t find(size_t tag, int32_t state) const;
+    tagver_t find(size_t tag, int32_t state) const
+    {
+        if (ncols != 0) return dense[dense_index(tag, state)];
+        return find_sparse(tag, state);
+    }
+    tagver_t find_sparse(size_t tag, int32_t state) const;
     // Gives the pair (which has no register yet) register v.
     void insert(size_t tag, int32_t state, tagver_t v);
     size_t size() const { return count; }
@@ -212,7 +232,7 @@ class stacmd_buckets_t {
     std::vector<uint32_t> succ;  // per command: the next one of its bucket
     std::vector<uint32_t> head;  // per bucket
     std::vector<uint32_t> tail;
-    std::vector<uint32_t> used;  // buckets not empty, in order of first use
+    std::vector<uint64_t> used;  // a bit per bucket, set for the buckets not empty
     size_t ntags;
 
 public:
@@ -239,7 +259,7 @@ public:
         succ.push_back(NONE);
         if (head[b] == NONE) {
             head[b] = i;
-            used.push_back(b);
+            used[b / 64] |= uint64_t(1) << (b % 64);
         } else {
             assert(cmds[tail[b]].lhs < lhs && "bucket filled out of order");
             succ[tail[b]] = i;
@@ -248,8 +268,8 @@ public:
     }
     size_t size() const { return cmds.size(); }
     // The list of every command appended since `reset`, null if none: the
-    // buckets in (kind, tag) order, visiting only the buckets used (sorted
-    // when they are few, else by a scan of all of them).
+    // buckets in (kind, tag) order, found by a scan of the bits of the
+    // buckets used (a word per 64 buckets, then a step per bucket used).
     stacmd_t *link();
 };
 

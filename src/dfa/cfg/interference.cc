@@ -42,21 +42,16 @@ namespace tarvo {
 
 namespace {
 
-// A set of unordered version pairs. The same pairs interfere in many
-// blocks; the set lets each reach the adjacency lists once, so the lists
-// never hold repeats and their final sort costs what interferes, not how
-// often.
-//
-// For at most DENSE_MAX versions the set is a triangle of bits (at most
-// 256 KiB, so a lookup is a bit test in cache); above that it is a hash set
-// by open addressing (linear probing, at most half full), whose size
-// follows the pairs found rather than versions squared.
+// A set of unordered version pairs, for many versions (more than
+// DENSE_MAX). The same pairs interfere in many blocks; the set lets each
+// reach the adjacency lists once, so the lists never hold repeats and their
+// final sort costs what interferes, not how often. It is a hash set by open
+// addressing (linear probing, at most half full), whose size follows the
+// pairs found rather than versions squared.
 class pair_set_t {
     static constexpr uint64_t EMPTY = ~uint64_t(0);
-    std::vector<uint64_t> bits;   // dense: bit y * (y + 1) / 2 + x for x <= y
-    std::vector<uint64_t> slots;  // sparse
+    std::vector<uint64_t> slots;
     size_t count;
-    const bool dense;
 
     static size_t hash(uint64_t k)
     {
@@ -90,33 +85,75 @@ class pair_set_t {
     }
 
 public:
-    static constexpr size_t DENSE_MAX = 2048;
-
-    explicit pair_set_t(size_t nver) : bits(), slots(), count(0), dense(nver <= DENSE_MAX)
-    {
-        if (dense) {
-            bits.assign((nver * (nver + 1) / 2 + 63) / 64, 0);
-        } else {
-            slots.assign(1024, EMPTY);
-        }
-    }
+    pair_set_t() : slots(1024, EMPTY), count(0) {}
 
     // Adds {x, y}; true when it was not in the set.
     bool insert(int32_t x, int32_t y)
     {
         if (x > y) std::swap(x, y);
-        if (dense) {
-            const size_t uy = static_cast<size_t>(y);
-            const size_t i = uy * (uy + 1) / 2 + static_cast<size_t>(x);
-            uint64_t &w = bits[i / 64];
-            const uint64_t m = uint64_t(1) << (i % 64);
-            if (w & m) return false;
-            w |= m;
-            return true;
-        }
         if (2 * (count + 1) > slots.size()) grow();
         return insert_key((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32)
             | static_cast<uint32_t>(y));
+    }
+};
+
+// Versions as rows of bits, for at most DENSE_MAX versions (at most 512 KiB
+// for the matrix). A set of versions is a row of `width` words; the matrix
+// holds one row per version, and row x holds y once {x, y} is added (in
+// row x or row y until `symmetrize`). Adding every version live after a
+// command to the row of its result is a few word operations per command,
+// however many versions are live, and the adjacency lists come out of the
+// rows in increasing order with no sort.
+class bit_matrix_t {
+    std::vector<uint64_t> bits;
+
+public:
+    static constexpr size_t DENSE_MAX = 2048;
+    const size_t nver;
+    const size_t width;  // words per row
+
+    explicit bit_matrix_t(size_t nver)
+        : bits(nver * ((nver + 63) / 64), 0), nver(nver), width((nver + 63) / 64) {}
+
+    uint64_t *row(size_t x) { return bits.data() + x * width; }
+    const uint64_t *row(size_t x) const { return bits.data() + x * width; }
+
+    static bool test(const uint64_t *r, size_t y) { return (r[y / 64] >> (y % 64)) & 1u; }
+    static void set(uint64_t *r, size_t y) { r[y / 64] |= uint64_t(1) << (y % 64); }
+    static void reset(uint64_t *r, size_t y) { r[y / 64] &= ~(uint64_t(1) << (y % 64)); }
+
+    // Row x |= `r`.
+    void add_row(size_t x, const uint64_t *r)
+    {
+        uint64_t *d = row(x);
+        for (size_t k = 0; k < width; ++k) d[k] |= r[k];
+    }
+
+    // Makes the relation symmetric: y in row x exactly when x in row y
+    // afterwards. Each pair is visited from the row that holds it.
+    void symmetrize()
+    {
+        for (size_t x = 0; x < nver; ++x) {
+            const uint64_t *r = row(x);
+            for (size_t k = 0; k < width; ++k) {
+                for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+                    const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+                    set(row(y), x);
+                }
+            }
+        }
+    }
+
+    // The members of row x, in increasing order, into `out` (cleared first).
+    void members(size_t x, std::vector<int32_t> &out) const
+    {
+        out.clear();
+        const uint64_t *r = row(x);
+        for (size_t k = 0; k < width; ++k) {
+            for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+                out.push_back(static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w))));
+            }
+        }
     }
 };
 
@@ -200,10 +237,17 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
 
     std::vector<uint32_t> value(nver, 0);  // per version: its value's identifier
     value_table_t values;
-    cfg_marks_t row(nver);
-    std::vector<uint32_t> excluded(nver, 0);  // == stamp: not paired at this step
+    // Few versions: the pairs in a bit matrix, the live versions in a row
+    // of bits. Many: the pairs in a hash set, listed once in `found`, the
+    // live versions as marks, and `excluded` per version.
+    const bool dense = nver <= bit_matrix_t::DENSE_MAX;
+    bit_matrix_t matrix(dense ? nver : 0);
+    std::vector<uint64_t> livebits(matrix.width, 0);
+    std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
+    cfg_marks_t row(dense ? 0 : nver);
+    std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
-    pair_set_t pairs(nver);
+    pair_set_t pairs;
     std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
     std::vector<const tcmd_t*> cmds;
     // Versions that hold the same value as the result of command i, written
@@ -271,6 +315,37 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             sfirst.push_back(static_cast<uint32_t>(same.size()));
         }
 
+        if (dense) {
+            // Backward: `livebits` holds the versions live right after
+            // command i; the excluded ones are taken out while the row of
+            // the result takes the others in.
+            uint64_t *L = livebits.data();
+            for (int32_t v : live[b]) bit_matrix_t::set(L, static_cast<size_t>(v));
+            for (size_t i = n; i > 0; --i) {
+                const tcmd_t *q = cmds[i - 1];
+                const size_t ud = static_cast<size_t>(q->lhs);
+                hidden.clear();
+                auto hide = [&hidden, L](int32_t v) {
+                    const size_t uv = static_cast<size_t>(v);
+                    if (!bit_matrix_t::test(L, uv)) return;
+                    bit_matrix_t::reset(L, uv);
+                    hidden.push_back(v);
+                };
+                // A copy's source holds the same value as its result.
+                if (tcmd_t::is_copy(q)) hide(q->rhs);
+                for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) hide(same[k]);
+                matrix.add_row(ud, L);
+                for (int32_t v : hidden) bit_matrix_t::set(L, static_cast<size_t>(v));
+
+                // Live before q: a dead result does not make its source live.
+                if (!bit_matrix_t::test(L, ud)) continue;
+                bit_matrix_t::reset(L, ud);
+                if (q->rhs != 0) bit_matrix_t::set(L, static_cast<size_t>(q->rhs));
+            }
+            std::fill(livebits.begin(), livebits.end(), 0);
+            continue;
+        }
+
         // Backward: `row` holds the versions live right after command i.
         row.set_all(live[b]);
         for (size_t i = n; i > 0; --i) {
@@ -299,6 +374,17 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             if (q->rhs != 0) row.set(q->rhs);
         }
         row.clear();
+    }
+
+    if (dense) {
+        matrix.symmetrize();
+        // Each list is copied out of one scratch list, at its exact size.
+        std::vector<int32_t> scratch;
+        for (size_t v = 0; v < nver; ++v) {
+            matrix.members(v, scratch);
+            if (!scratch.empty()) interf.adj[v].assign(scratch.begin(), scratch.end());
+        }
+        return;
     }
 
     // Each pair was found once, so the lists have no repeats. Both
