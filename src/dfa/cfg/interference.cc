@@ -144,10 +144,9 @@ public:
         }
     }
 
-    // The members of row x, in increasing order, into `out` (cleared first).
+    // Appends the members of row x to `out`, in increasing order.
     void members(size_t x, std::vector<int32_t> &out) const
     {
-        out.clear();
         const uint64_t *r = row(x);
         for (size_t k = 0; k < width; ++k) {
             for (uint64_t w = r[k]; w != 0; w &= w - 1) {
@@ -222,7 +221,7 @@ public:
 bool cfg_interf_t::conflict(int32_t x, int32_t y) const
 {
     if (history[static_cast<size_t>(x)] != history[static_cast<size_t>(y)]) return true;
-    const std::vector<int32_t> &a = adj[static_cast<size_t>(x)];
+    const cfg_adj_t::list_t a = adj[static_cast<size_t>(x)];
     return std::binary_search(a.begin(), a.end(), y);
 }
 
@@ -231,7 +230,8 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    interf.adj.assign(nver, std::vector<int32_t>());
+    interf.adj.first.assign(nver + 1, 0);
+    interf.adj.items.clear();
     interf.history.assign(nver, false);
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
@@ -378,34 +378,35 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
 
     if (dense) {
         matrix.symmetrize();
-        // Each list is copied out of one scratch list, at its exact size.
-        std::vector<int32_t> scratch;
         for (size_t v = 0; v < nver; ++v) {
-            matrix.members(v, scratch);
-            if (!scratch.empty()) interf.adj[v].assign(scratch.begin(), scratch.end());
+            interf.adj.first[v] = interf.adj.items.size();
+            matrix.members(v, interf.adj.items);
         }
+        interf.adj.first[nver] = interf.adj.items.size();
         return;
     }
 
     // Each pair was found once, so the lists have no repeats. Both
     // directions of every pair are ordered by neighbour with a counting
-    // sort, then dealt out to the lists, which are sized first: each list
+    // sort, then dealt out to the lists, which are placed first: each list
     // receives its neighbours in increasing order, with no sort per list.
-    std::vector<uint32_t> first(nver + 1, 0), degree(nver, 0);
+    std::vector<size_t> first(nver + 1, 0);
+    std::vector<size_t> &start = interf.adj.first;  // each list's start, then its end
     for (const auto &e : found) {
-        ++degree[static_cast<size_t>(e.first)];
+        ++start[static_cast<size_t>(e.first) + 1];
         ++first[static_cast<size_t>(e.second)];
         if (e.second != e.first) {
-            ++degree[static_cast<size_t>(e.second)];
+            ++start[static_cast<size_t>(e.second) + 1];
             ++first[static_cast<size_t>(e.first)];
         }
     }
-    uint32_t total = 0;
+    size_t total = 0;
     for (size_t v = 0; v <= nver; ++v) {
-        const uint32_t k = first[v];
+        const size_t k = first[v];
         first[v] = total;
         total += k;
     }
+    for (size_t v = 1; v <= nver; ++v) start[v] += start[v - 1];
     std::vector<std::pair<int32_t, int32_t>> by_neighbour(total);  // (list, neighbour)
     for (const auto &e : found) {
         by_neighbour[first[static_cast<size_t>(e.second)]++] = e;
@@ -413,10 +414,14 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             by_neighbour[first[static_cast<size_t>(e.first)]++] = std::make_pair(e.second, e.first);
         }
     }
-    for (size_t v = 0; v < nver; ++v) {
-        if (degree[v] > 0) interf.adj[v].reserve(degree[v]);
+    // `start` moves each list's start to its end as it is filled; the
+    // starts are then those of the next lists, shifted back by one.
+    interf.adj.items.resize(total);
+    for (const auto &e : by_neighbour) {
+        interf.adj.items[start[static_cast<size_t>(e.first)]++] = e.second;
     }
-    for (const auto &e : by_neighbour) interf.adj[static_cast<size_t>(e.first)].push_back(e.second);
+    for (size_t v = nver; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
 }
 
 void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
