@@ -392,7 +392,7 @@ void stadfa_vermap_t::insert(size_t tag, int32_t state, tagver_t v)
     slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
 }
 
-void stacmd_buckets_t::reset(size_t n)
+void stacmd_buckets_t::reset(size_t nt)
 {
     for (size_t k = 0; k < used.size(); ++k) {
         for (uint64_t w = used[k]; w != 0; w &= w - 1) {
@@ -400,14 +400,25 @@ void stacmd_buckets_t::reset(size_t n)
         }
         used[k] = 0;
     }
-    cmds.clear();
-    succ.clear();
-    ntags = n;
-    if (head.size() < 3 * n) {
-        head.assign(3 * n, NONE);
-        tail.assign(3 * n, NONE);
-        used.assign((3 * n + 63) / 64, 0);
+    n = 0;
+    ntags = nt;
+    if (head.size() < 3 * nt) {
+        head.assign(3 * nt, NONE);
+        tail.assign(3 * nt, NONE);
+        used.assign((3 * nt + 63) / 64, 0);
     }
+}
+
+void stacmd_buckets_t::grow()
+{
+    // The chains point into the array: they are moved over by position.
+    std::vector<stacmd_t> bigger(cmds.empty() ? 64 : 2 * cmds.size());
+    const stacmd_t *base = cmds.data();
+    for (size_t i = 0; i < n; ++i) {
+        bigger[i] = cmds[i];
+        if (cmds[i].next) bigger[i].next = bigger.data() + (cmds[i].next - base);
+    }
+    cmds.swap(bigger);
 }
 
 stacmd_t *stacmd_buckets_t::link()
@@ -416,10 +427,8 @@ stacmd_t *stacmd_buckets_t::link()
     for (size_t k = 0; k < used.size(); ++k) {
         for (uint64_t w = used[k]; w != 0; w &= w - 1) {
             const size_t b = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-            for (uint32_t i = head[b]; i != NONE; i = succ[i]) {
-                *plast = &cmds[i];
-                plast = &cmds[i].next;
-            }
+            *plast = &cmds[head[b]];
+            plast = &cmds[tail[b]].next;
             head[b] = NONE;
         }
         used[k] = 0;

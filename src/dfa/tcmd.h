@@ -228,15 +228,21 @@ public:
 // (`copy_stacmds` keeps the lists of new states).
 class stacmd_buckets_t {
     static constexpr uint32_t NONE = ~uint32_t(0);
+    // Commands [0, n) of the array are in use. Each bucket is a chain
+    // through `next`, linked as it is filled (its last command's `next` is
+    // null), so `link` joins whole buckets and never walks a chain; the
+    // array grows by moving the chains into a larger array.
     std::vector<stacmd_t> cmds;
-    std::vector<uint32_t> succ;  // per command: the next one of its bucket
+    size_t n;
     std::vector<uint32_t> head;  // per bucket
     std::vector<uint32_t> tail;
     std::vector<uint64_t> used;  // a bit per bucket, set for the buckets not empty
     size_t ntags;
 
+    void grow();
+
 public:
-    stacmd_buckets_t() : cmds(), succ(), head(), tail(), used(), ntags(0) {}
+    stacmd_buckets_t() : cmds(), n(0), head(), tail(), used(), ntags(0) {}
     // No commands, for tags below `ntags`; the list of the last `link` is
     // no longer valid.
     void reset(size_t ntags);
@@ -244,29 +250,28 @@ public:
     {
         assert(tag < ntags && static_cast<uint32_t>(kind) < 3);
         const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
-        const uint32_t i = static_cast<uint32_t>(cmds.size());
+        if (n == cmds.size()) grow();
+        const uint32_t i = static_cast<uint32_t>(n++);
         // Fields are stored in place: a record built aside and copied in
         // whole is read back with wide loads from narrow stores, which
         // stalls store forwarding.
-        cmds.emplace_back();
-        stacmd_t &c = cmds.back();
+        stacmd_t &c = cmds[i];
         c.next = nullptr;
         c.tag = tag;
         c.kind = kind;
         c.lhs = lhs;
         c.rhs = rhs;
         c.hist = hist;
-        succ.push_back(NONE);
         if (head[b] == NONE) {
             head[b] = i;
             used[b / 64] |= uint64_t(1) << (b % 64);
         } else {
             assert(cmds[tail[b]].lhs < lhs && "bucket filled out of order");
-            succ[tail[b]] = i;
+            cmds[tail[b]].next = &c;
         }
         tail[b] = i;
     }
-    size_t size() const { return cmds.size(); }
+    size_t size() const { return n; }
     // The list of every command appended since `reset`, null if none: the
     // buckets in (kind, tag) order, found by a scan of the bits of the
     // buckets used (a word per 64 buckets, then a step per bucket used).
