@@ -14,10 +14,15 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// The pairs are kept as adjacency lists, each pair listed once (a set of
-// the pairs seen: bits for few versions, else a hash set), and the history
-// rule as a mark per version, so the table grows with the pairs that
-// interfere, not with V^2 nor with how many blocks repeat a pair.
+// The pairs are kept as adjacency lists, each pair listed once, and the
+// history rule as a mark per version, so the lists grow with the pairs that
+// interfere, not with V^2 nor with how many blocks repeat a pair. For at
+// most 2048 versions (staDFAs have hundreds before optimisation) the pairs
+// are gathered in a bit matrix: the versions live after a command are a row
+// of bits, and the command ORs that row into its result's row, a few words
+// whatever the number of live versions; the lists are read out of the
+// symmetric rows in order. For more versions the live versions are walked
+// one by one and the pairs kept in a hash set.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
@@ -25,9 +30,11 @@
 // hold a command's value are found on a chain per value, not by comparing
 // with every earlier command.
 //
-// Cost: O(blocks * L * live) integer steps for lists of at most L commands
-// and `live` versions live after a block (plus the chains, as long as the
-// runs of commands that give one value), plus sorting the adjacency lists.
+// Cost: with the bit matrix, O(blocks * L * V / 64) word steps for lists of
+// at most L commands, plus O(V^2 / 64 + pairs) to read out the lists;
+// otherwise O(blocks * L * live) integer steps for `live` versions live
+// after a block, plus sorting the pairs. Both add the chains, as long as the
+// runs of commands that give one value.
 
 #include "src/dfa/cfg/cfg.h"
 
