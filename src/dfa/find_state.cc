@@ -315,19 +315,24 @@ void reserve_buffers(ctx_t &ctx)
     if (maxv >= b.cap) {
         b.cap = 2 * (maxv + 1);
         const size_t m = 2 * static_cast<size_t>(b.cap) + 1;
-        b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
-        b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
-        b.x2t = alc.template alloct<size_t>(m) + b.cap;
         b.indegree = alc.template alloct<uint32_t>(static_cast<size_t>(b.cap));
-        b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
-        // Each stored version is listed at most once, so m entries suffice.
-        b.mapped = alc.template alloct<tagver_t>(m);
+        // The budget charges the mapping arrays in both modes; staDFA
+        // leaves them out, since it merges only identical states and never
+        // maps registers (it needs the topsort scratch alone).
         ctx.nbytes += m * (3 * sizeof(tagver_t) + sizeof(size_t))
             + static_cast<size_t>(b.cap) * (sizeof(uint32_t) + sizeof(tcmd_t));
-        b.nmapped = 0;
-        b.mapcap = m;
-        std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
-        std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
+        if (!ctx.opts->stadfa) {
+            b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
+            b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
+            b.x2t = alc.template alloct<size_t>(m) + b.cap;
+            b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
+            // Each stored version is listed at most once, so m entries suffice.
+            b.mapped = alc.template alloct<tagver_t>(m);
+            b.nmapped = 0;
+            b.mapcap = m;
+            std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
+            std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
+        }
     }
     b.max = maxv + 1;
 }
