@@ -206,7 +206,10 @@ public:
     // The register of the pair, 0 if it has none yet.
     tagver_t find(size_t tag, int32_t state) const
     {
-        if (ncols != 0) return dense[dense_index(tag, state)];
+        // Tag 0 of state -1 (no state) keys 0, which the hash table takes
+        // for a free slot: that pair is never kept, and each lookup makes a
+        // new register. The array keeps the same numbering of registers.
+        if (ncols != 0) return tag == 0 && state < 0 ? 0 : dense[dense_index(tag, state)];
         return find_sparse(tag, state);
     }
     tagver_t find_sparse(size_t tag, int32_t state) const;
