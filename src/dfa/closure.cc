@@ -170,31 +170,44 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// Groups the tags of the commands of kernel `origin` by their lhs NFA
-// state, keeping their order within a state (a counting sort); ACCEPT
-// commands have no lhs state and are left out. The tags are copied out, so
-// the closure reads them in sequence rather than through the list.
+// Groups the tags of the commands of kernel `origin` by the kernel item of
+// their lhs NFA state, keeping their order within an item (a counting sort
+// over the kernel's items, not over all NFA states); ACCEPT commands have no
+// lhs state and are left out. Every other command's lhs is the state of an
+// item of the kernel: the closure that made the kernel gave each of its items
+// the commands of that item's state. The tags are copied out, so the closure
+// reads them in sequence rather than through the list.
 template<typename ctx_t>
 void group_stacmds(ctx_t &ctx)
 {
     if (ctx.sta_grouped == ctx.origin) return;
     ctx.sta_grouped = ctx.origin;
 
-    const size_t nstates = ctx.nfa.size;
+    const kernel_t *K = ctx.kernels[ctx.origin];
+    const size_t n = K->size;
+    std::vector<uint32_t> &item = ctx.sta_item;
     std::vector<uint32_t> &first = ctx.sta_first;
-    std::vector<uint32_t> &by_state = ctx.sta_by_state;
-    first.assign(nstates + 2, 0);
-    by_state.clear();
-
-    const stacmd_t *P = ctx.kernels[ctx.origin]->stacmds;
-    for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind != stacmd_t::ACCEPT) ++first[static_cast<size_t>(p->lhs) + 2];
+    std::vector<uint32_t> &by_item = ctx.sta_by_state;
+    // Entries of states outside the kernel are stale and never read.
+    for (size_t i = 0; i < n; ++i) {
+        item[static_cast<size_t>(state_index(ctx, K->state[i]))] = static_cast<uint32_t>(i);
     }
-    for (size_t s = 2; s < first.size(); ++s) first[s] += first[s - 1];
-    by_state.resize(first.back());
+    first.assign(n + 2, 0);
+    by_item.clear();
+
+    const stacmd_t *P = K->stacmds;
+    for (const stacmd_t *p = P; p; p = p->next) {
+        if (p->kind == stacmd_t::ACCEPT) continue;
+        const uint32_t i = item[static_cast<size_t>(p->lhs)];
+        assert(i < n && K->state[i] == ctx.nfa.states + p->lhs);
+        ++first[i + 2];
+    }
+    for (size_t i = 2; i < first.size(); ++i) first[i] += first[i - 1];
+    by_item.resize(first.back());
     for (const stacmd_t *p = P; p; p = p->next) {
         if (p->kind != stacmd_t::ACCEPT) {
-            by_state[first[static_cast<size_t>(p->lhs) + 1]++] = static_cast<uint32_t>(p->tag);
+            const uint32_t i = item[static_cast<size_t>(p->lhs)];
+            by_item[first[i + 1]++] = static_cast<uint32_t>(p->tag);
         }
     }
 }
@@ -300,8 +313,7 @@ void stadfa_commands(ctx_t &ctx)
                 ++nmade;
                 if (fin) ftags.push_back(t);
             }
-            const size_t ob = static_cast<size_t>(o) + 1;
-            for (uint32_t j = ctx.sta_first[ob - 1]; j < ctx.sta_first[ob]; ++j) {
+            for (uint32_t j = ctx.sta_first[x.origin]; j < ctx.sta_first[x.origin + 1]; ++j) {
                 const uint32_t t = ctx.sta_by_state[j];
                 if (marks[t] == ctx.tag_mark) continue;
                 marks[t] = ctx.tag_mark;

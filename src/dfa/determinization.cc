@@ -66,6 +66,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , look_met()
     , sta_by_state()
     , sta_first()
+    , sta_item()
     , sta_grouped(dfa_t::NIL)
     , tag_marks()
     , tag_mark(0)
@@ -94,6 +95,10 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     newest.assign(ntags, HIST_ROOT);
     look.assign(ntags, HIST_ROOT);
     tag_marks.assign(ntags, 0);
+    if (opts->stadfa) {
+        sta_versions.size_for(ntags, nstates);
+        sta_item.resize(nstates);
+    }
     reach.reserve(nstates);
     closure.reserve(nstates);
 
@@ -383,7 +388,9 @@ void determinize(ctx_t &ctx)
         ctx.origin = i;
         // New versions are shared only among the transitions of one state.
         ctx.new_versions.clear();
-        for (auto &cache : ctx.history_cache) cache.clear();
+        for (auto &cache : ctx.history_cache) {
+            if (!cache.empty()) cache.clear();
+        }
 
         memo.clear(ctx.dfa.nchars);
         moves.build(ctx.kernels[i], ctx.dfa.charset, ctx.dfa.nchars);

@@ -215,11 +215,14 @@ struct determ_context_t {
     std::vector<size_t> look_met;
 
     // staDFA: the tags of the commands of kernel `sta_grouped` grouped by
-    // their lhs NFA state (those of state s are sta_by_state[sta_first[s] ..
-    // sta_first[s + 1])), and a mark per tag (a tag is marked when its entry
-    // in `tag_marks` equals `tag_mark`).
+    // the kernel item of their lhs NFA state (those of item i are
+    // sta_by_state[sta_first[i] .. sta_first[i + 1])), the item of each NFA
+    // state of that kernel (`sta_item`, per NFA state, other entries stale),
+    // and a mark per tag (a tag is marked when its entry in `tag_marks`
+    // equals `tag_mark`).
     std::vector<uint32_t> sta_by_state;
     std::vector<uint32_t> sta_first;
+    std::vector<uint32_t> sta_item;
     uint32_t sta_grouped;
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;

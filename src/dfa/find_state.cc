@@ -111,6 +111,25 @@ bool same_newest(const history_t &history, int32_t h, int32_t g, size_t t)
     return newest_value(history, h, t) == newest_value(history, g, t);
 }
 
+// A new register for the (tag, NFA state) pair, which has none yet: the
+// rare case of the lookup, kept out of line so that the lookup stays small.
+template<typename ctx_t>
+[[gnu::noinline]] tagver_t new_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
+{
+    dfa_t &dfa = ctx.dfa;
+    const tagver_t v = ++dfa.maxtagver;
+    ctx.sta_versions.insert(tag, state, v);
+    if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
+    return v;
+}
+
+template<typename ctx_t>
+inline tagver_t stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
+{
+    const tagver_t u = ctx.sta_versions.find(tag, state);
+    return u != 0 ? u : new_stadfa_ver(ctx, tag, state);
+}
+
 const clos_t *final_item(const std::vector<clos_t> &closure)
 {
     for (const clos_t &x : closure) {
@@ -207,14 +226,14 @@ void find_state_stadfa(ctx_t &ctx)
             switch (p->kind) {
             case stacmd_t::TRANSFER:
                 if (p->lhs != p->rhs) {
-                    const tagver_t l = map_stadfa_ver(ctx, t, p->lhs);
-                    const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                    const tagver_t l = stadfa_ver(ctx, t, p->lhs);
+                    const tagver_t r = stadfa_ver(ctx, t, p->rhs);
                     S = pool.make_copy(S, l, r);
                 }
                 break;
             case stacmd_t::ACCEPT: {
                 const tagver_t f = dfa.final_versions[t];
-                const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                const tagver_t r = stadfa_ver(ctx, t, p->rhs);
                 if (p->hist == HIST_ROOT) {
                     F = pool.make_copy(F, f, r);
                 } else if (tags[t].history) {
@@ -225,9 +244,9 @@ void find_state_stadfa(ctx_t &ctx)
                 break;
             }
             case stacmd_t::STORE: {
-                const tagver_t l = map_stadfa_ver(ctx, t, p->lhs);
+                const tagver_t l = stadfa_ver(ctx, t, p->lhs);
                 if (tags[t].history) {
-                    const tagver_t r = map_stadfa_ver(ctx, t, p->rhs);
+                    const tagver_t r = stadfa_ver(ctx, t, p->rhs);
                     S = pool.make_add(S, l, r, history, p->hist, t);
                 } else {
                     S = pool.make_set(S, l, newest_value(history, p->hist, t));
@@ -296,19 +315,24 @@ void reserve_buffers(ctx_t &ctx)
     if (maxv >= b.cap) {
         b.cap = 2 * (maxv + 1);
         const size_t m = 2 * static_cast<size_t>(b.cap) + 1;
-        b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
-        b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
-        b.x2t = alc.template alloct<size_t>(m) + b.cap;
         b.indegree = alc.template alloct<uint32_t>(static_cast<size_t>(b.cap));
-        b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
-        // Each stored version is listed at most once, so m entries suffice.
-        b.mapped = alc.template alloct<tagver_t>(m);
+        // The budget charges the mapping arrays in both modes; staDFA
+        // leaves them out, since it merges only identical states and never
+        // maps registers (it needs the topsort scratch alone).
         ctx.nbytes += m * (3 * sizeof(tagver_t) + sizeof(size_t))
             + static_cast<size_t>(b.cap) * (sizeof(uint32_t) + sizeof(tcmd_t));
-        b.nmapped = 0;
-        b.mapcap = m;
-        std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
-        std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
+        if (!ctx.opts->stadfa) {
+            b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
+            b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
+            b.x2t = alc.template alloct<size_t>(m) + b.cap;
+            b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
+            // Each stored version is listed at most once, so m entries suffice.
+            b.mapped = alc.template alloct<tagver_t>(m);
+            b.nmapped = 0;
+            b.mapcap = m;
+            std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
+            std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
+        }
     }
     b.max = maxv + 1;
 }
@@ -618,14 +642,7 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
 template<typename ctx_t>
 tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
 {
-    dfa_t &dfa = ctx.dfa;
-    const tagver_t u = ctx.sta_versions.find(tag, state);
-    if (u != 0) return u;
-
-    const tagver_t v = ++dfa.maxtagver;
-    ctx.sta_versions.insert(tag, state, v);
-    if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
-    return v;
+    return stadfa_ver(ctx, tag, state);
 }
 
 template<typename ctx_t>

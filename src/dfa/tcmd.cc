@@ -364,7 +364,16 @@ void stadfa_vermap_t::grow()
     }
 }
 
-tagver_t stadfa_vermap_t::find(size_t tag, int32_t state) const
+void stadfa_vermap_t::size_for(size_t ntags, size_t n)
+{
+    assert(count == 0);
+    const size_t cols = n + 1;
+    if (ntags == 0 || ntags > DENSE_MAX / cols) return;
+    dense.assign(ntags * cols, 0);
+    ncols = cols;
+}
+
+tagver_t stadfa_vermap_t::find_sparse(size_t tag, int32_t state) const
 {
     if (slots.empty()) return 0;
     const slot_t &x = slots[probe(key_of(tag, state))];
@@ -374,45 +383,57 @@ tagver_t stadfa_vermap_t::find(size_t tag, int32_t state) const
 void stadfa_vermap_t::insert(size_t tag, int32_t state, tagver_t v)
 {
     assert(v > 0 && find(tag, state) == 0);
-    if (2 * (count + 1) > slots.size()) grow();
-    slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
     ++count;
+    if (ncols != 0) {
+        dense[dense_index(tag, state)] = v;
+        return;
+    }
+    if (2 * count > slots.size()) grow();
+    slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
 }
 
-void stacmd_buckets_t::reset(size_t n)
+void stacmd_buckets_t::reset(size_t nt)
 {
-    for (uint32_t b : used) head[b] = NONE;
-    used.clear();
-    cmds.clear();
-    succ.clear();
-    ntags = n;
-    if (head.size() < 3 * n) {
-        head.assign(3 * n, NONE);
-        tail.assign(3 * n, NONE);
+    for (size_t k = 0; k < used.size(); ++k) {
+        for (uint64_t w = used[k]; w != 0; w &= w - 1) {
+            head[64 * k + static_cast<size_t>(__builtin_ctzll(w))] = NONE;
+        }
+        used[k] = 0;
     }
+    n = 0;
+    ntags = nt;
+    if (head.size() < 3 * nt) {
+        head.assign(3 * nt, NONE);
+        tail.assign(3 * nt, NONE);
+        used.assign((3 * nt + 63) / 64, 0);
+    }
+}
+
+void stacmd_buckets_t::grow()
+{
+    // The chains point into the array: they are moved over by position.
+    std::vector<stacmd_t> bigger(cmds.empty() ? 64 : 2 * cmds.size());
+    const stacmd_t *base = cmds.data();
+    for (size_t i = 0; i < n; ++i) {
+        bigger[i] = cmds[i];
+        if (cmds[i].next) bigger[i].next = bigger.data() + (cmds[i].next - base);
+    }
+    cmds.swap(bigger);
 }
 
 stacmd_t *stacmd_buckets_t::link()
 {
     stacmd_t *list = nullptr, **plast = &list;
-    auto take = [&](uint32_t b) {
-        for (uint32_t i = head[b]; i != NONE; i = succ[i]) {
-            *plast = &cmds[i];
-            plast = &cmds[i].next;
+    for (size_t k = 0; k < used.size(); ++k) {
+        for (uint64_t w = used[k]; w != 0; w &= w - 1) {
+            const size_t b = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+            *plast = &cmds[head[b]];
+            plast = &cmds[tail[b]].next;
+            head[b] = NONE;
         }
-        head[b] = NONE;
-    };
-    const size_t nbuckets = 3 * ntags;
-    if (used.size() * 8 < nbuckets) {
-        std::sort(used.begin(), used.end());
-        for (uint32_t b : used) take(b);
-    } else {
-        for (size_t b = 0; b < nbuckets; ++b) {
-            if (head[b] != NONE) take(static_cast<uint32_t>(b));
-        }
+        used[k] = 0;
     }
     *plast = nullptr;
-    used.clear();
     return list;
 }
 

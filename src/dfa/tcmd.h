@@ -168,28 +168,51 @@ stacmd_t *make_stacmd(slab_allocator_t<1048576, 8> &alc, stacmd_t::kind_t kind,
 // and keeping links, so equal command sets give element-wise equal lists.
 void sort_stacmd(stacmd_t *list);
 
-// The registers of a staDFA, one per (tag, NFA state) pair met, by open
-// addressing (linear probing, at most half full): the table grows with the
-// pairs met, not with tags x states.
+// The registers of a staDFA, one per (tag, NFA state) pair met. When tags x
+// states is small (at most DENSE_MAX pairs) the table is an array indexed
+// by the pair; otherwise it is open addressing (linear probing, at most half
+// full), so that the table grows with the pairs met, not with tags x states.
 class stadfa_vermap_t {
     struct slot_t {
         uint64_t key;  // tag << 32 | state + 1; 0 for a free slot
         tagver_t ver;
     };
     std::vector<slot_t> slots;
+    std::vector<tagver_t> dense;  // tag * ncols + state + 1, 0 for no register
+    size_t ncols;                 // states + 1 (state -1 is none), 0 unless dense
     size_t count;
 
     static uint64_t key_of(size_t tag, int32_t state)
     {
         return (static_cast<uint64_t>(tag) << 32) | (static_cast<uint32_t>(state) + 1u);
     }
+    size_t dense_index(size_t tag, int32_t state) const
+    {
+        const size_t col = static_cast<size_t>(static_cast<int64_t>(state) + 1);
+        assert(col < ncols && tag < dense.size() / ncols);
+        return tag * ncols + col;
+    }
     size_t probe(uint64_t key) const;
     void grow();
 
 public:
-    stadfa_vermap_t() : slots(), count(0) {}
+    static constexpr size_t DENSE_MAX = size_t(1) << 18;
+
+    stadfa_vermap_t() : slots(), dense(), ncols(0), count(0) {}
+    // Chooses the array for pairs of tags below `ntags` and states from -1
+    // to `nstates` - 1 when there are few of them; only before the first
+    // insert.
+    void size_for(size_t ntags, size_t nstates);
     // The register of the pair, 0 if it has none yet.
-    tagver_t find(size_t tag, int32_t state) const;
+    tagver_t find(size_t tag, int32_t state) const
+    {
+        // Tag 0 of state -1 (no state) keys 0, which the hash table takes
+        // for a free slot: that pair is never kept, and each lookup makes a
+        // new register. The array keeps the same numbering of registers.
+        if (ncols != 0) return tag == 0 && state < 0 ? 0 : dense[dense_index(tag, state)];
+        return find_sparse(tag, state);
+    }
+    tagver_t find_sparse(size_t tag, int32_t state) const;
     // Gives the pair (which has no register yet) register v.
     void insert(size_t tag, int32_t state, tagver_t v);
     size_t size() const { return count; }
@@ -208,15 +231,21 @@ public:
 // (`copy_stacmds` keeps the lists of new states).
 class stacmd_buckets_t {
     static constexpr uint32_t NONE = ~uint32_t(0);
+    // Commands [0, n) of the array are in use. Each bucket is a chain
+    // through `next`, linked as it is filled (its last command's `next` is
+    // null), so `link` joins whole buckets and never walks a chain; the
+    // array grows by moving the chains into a larger array.
     std::vector<stacmd_t> cmds;
-    std::vector<uint32_t> succ;  // per command: the next one of its bucket
+    size_t n;
     std::vector<uint32_t> head;  // per bucket
     std::vector<uint32_t> tail;
-    std::vector<uint32_t> used;  // buckets not empty, in order of first use
+    std::vector<uint64_t> used;  // a bit per bucket, set for the buckets not empty
     size_t ntags;
 
+    void grow();
+
 public:
-    stacmd_buckets_t() : cmds(), succ(), head(), tail(), used(), ntags(0) {}
+    stacmd_buckets_t() : cmds(), n(0), head(), tail(), used(), ntags(0) {}
     // No commands, for tags below `ntags`; the list of the last `link` is
     // no longer valid.
     void reset(size_t ntags);
@@ -224,32 +253,31 @@ public:
     {
         assert(tag < ntags && static_cast<uint32_t>(kind) < 3);
         const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
-        const uint32_t i = static_cast<uint32_t>(cmds.size());
+        if (n == cmds.size()) grow();
+        const uint32_t i = static_cast<uint32_t>(n++);
         // Fields are stored in place: a record built aside and copied in
         // whole is read back with wide loads from narrow stores, which
         // stalls store forwarding.
-        cmds.emplace_back();
-        stacmd_t &c = cmds.back();
+        stacmd_t &c = cmds[i];
         c.next = nullptr;
         c.tag = tag;
         c.kind = kind;
         c.lhs = lhs;
         c.rhs = rhs;
         c.hist = hist;
-        succ.push_back(NONE);
         if (head[b] == NONE) {
             head[b] = i;
-            used.push_back(b);
+            used[b / 64] |= uint64_t(1) << (b % 64);
         } else {
             assert(cmds[tail[b]].lhs < lhs && "bucket filled out of order");
-            succ[tail[b]] = i;
+            cmds[tail[b]].next = &c;
         }
         tail[b] = i;
     }
-    size_t size() const { return cmds.size(); }
+    size_t size() const { return n; }
     // The list of every command appended since `reset`, null if none: the
-    // buckets in (kind, tag) order, visiting only the buckets used (sorted
-    // when they are few, else by a scan of all of them).
+    // buckets in (kind, tag) order, found by a scan of the bits of the
+    // buckets used (a word per 64 buckets, then a step per bucket used).
     stacmd_t *link();
 };
 

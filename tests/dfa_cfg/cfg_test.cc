@@ -548,11 +548,11 @@ TEST(CfgInterference, RandomGraphsFollowTheDefinition)
                 }
             }
             for (size_t x = 0; x < interf.adj.size(); ++x) {
-                const std::vector<int32_t> &a = interf.adj[x];
+                const auto a = interf.adj[x];
                 EXPECT_TRUE(std::adjacent_find(a.begin(), a.end(),
                     [](int32_t p, int32_t q) { return p >= q; }) == a.end()) << x;
                 for (int32_t y : a) {
-                    const std::vector<int32_t> &c = interf.adj[static_cast<size_t>(y)];
+                    const auto c = interf.adj[static_cast<size_t>(y)];
                     EXPECT_TRUE(std::binary_search(c.begin(), c.end(), static_cast<int32_t>(x)));
                     got.insert(std::minmax(static_cast<tagver_t>(x), y));
                 }

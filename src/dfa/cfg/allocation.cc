@@ -39,19 +39,21 @@ struct classes_t {
     const cfg_interf_t &interf;
     std::vector<tagver_t> repr;
     std::vector<tagver_t> next;
-    std::vector<bool> has_history;  // per representative
-    std::vector<bool> has_plain;
+    // Per representative; bytes rather than bits, as they are read per
+    // candidate.
+    std::vector<uint8_t> has_history;
+    std::vector<uint8_t> has_plain;
 
     classes_t(const cfg_interf_t &interf, size_t nver)
         : interf(interf), repr(nver, NONE), next(nver, NONE)
-        , has_history(nver, false), has_plain(nver, false) {}
+        , has_history(nver, 0), has_plain(nver, 0) {}
 
     void note_member(tagver_t v, tagver_t r)
     {
         if (interf.history[static_cast<size_t>(v)]) {
-            has_history[static_cast<size_t>(r)] = true;
+            has_history[static_cast<size_t>(r)] = 1;
         } else {
-            has_plain[static_cast<size_t>(r)] = true;
+            has_plain[static_cast<size_t>(r)] = 1;
         }
     }
 
@@ -138,8 +140,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
                 repr[m] = ri;
                 last = m;
             }
-            if (c.has_history[rj]) c.has_history[ri] = true;
-            if (c.has_plain[rj]) c.has_plain[ri] = true;
+            if (c.has_history[rj]) c.has_history[ri] = 1;
+            if (c.has_plain[rj]) c.has_plain[ri] = 1;
             next[last] = next[ri];
             next[ri] = rj;
             for (tagver_t m = rj; m != last; m = next[m]) mark_neighbours(m);
@@ -196,12 +198,13 @@ int32_t cfg_t::variable_allocation(const cfg_t &cfg, const bool *interf, int32_t
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
     cfg_interf_t sets;
-    sets.adj.assign(nver, std::vector<int32_t>());
+    sets.adj.first.assign(1, 0);
     sets.history.assign(nver, false);
     for (size_t x = 0; x < nver; ++x) {
         for (size_t y = 0; y < nver; ++y) {
-            if (interf[x * nver + y]) sets.adj[x].push_back(static_cast<int32_t>(y));
+            if (interf[x * nver + y]) sets.adj.items.push_back(static_cast<int32_t>(y));
         }
+        sets.adj.first.push_back(sets.adj.items.size());
     }
     return allocation_sets(cfg, sets, ver2new);
 }

@@ -34,11 +34,40 @@ struct cfg_bb_t {
 // live, not with versions x blocks.
 typedef std::vector<std::vector<int32_t>> cfg_rows_t;
 
+// Adjacency lists of versions, back to back in one array: the neighbours
+// of v, sorted without repeats, are items[first[v] .. first[v + 1]). One
+// array rather than a vector per version: the graphs of staDFAs have many
+// versions, and an allocation each would cost more than the lists.
+struct cfg_adj_t {
+    struct list_t {
+        const int32_t *b;
+        const int32_t *e;
+        const int32_t *begin() const { return b; }
+        const int32_t *end() const { return e; }
+        size_t size() const { return static_cast<size_t>(e - b); }
+        bool empty() const { return b == e; }
+    };
+    std::vector<size_t> first;  // versions + 1 entries
+    std::vector<int32_t> items;
+
+    size_t size() const { return first.empty() ? 0 : first.size() - 1; }
+    list_t operator[](size_t v) const
+    {
+        return {items.data() + first[v], items.data() + first[v + 1]};
+    }
+    // The size the budget charges: as much as one exact-size vector per
+    // version would take.
+    size_t bytes() const
+    {
+        return size() * sizeof(std::vector<int32_t>) + items.size() * sizeof(int32_t);
+    }
+};
+
 // Interference as adjacency lists (sorted, without repeats) plus the one
 // dense rule: a history version interferes with every ordinary version,
 // which `history` marks instead of listing the pairs.
 struct cfg_interf_t {
-    std::vector<std::vector<int32_t>> adj;
+    cfg_adj_t adj;
     std::vector<bool> history;
 
     bool conflict(int32_t x, int32_t y) const;

@@ -14,10 +14,15 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// The pairs are kept as adjacency lists, each pair listed once (a set of
-// the pairs seen: bits for few versions, else a hash set), and the history
-// rule as a mark per version, so the table grows with the pairs that
-// interfere, not with V^2 nor with how many blocks repeat a pair.
+// The pairs are kept as adjacency lists, each pair listed once, and the
+// history rule as a mark per version, so the lists grow with the pairs that
+// interfere, not with V^2 nor with how many blocks repeat a pair. For at
+// most 2048 versions (staDFAs have hundreds before optimisation) the pairs
+// are gathered in a bit matrix: the versions live after a command are a row
+// of bits, and the command ORs that row into its result's row, a few words
+// whatever the number of live versions; the lists are read out of the
+// symmetric rows in order. For more versions the live versions are walked
+// one by one and the pairs kept in a hash set.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
@@ -25,9 +30,11 @@
 // hold a command's value are found on a chain per value, not by comparing
 // with every earlier command.
 //
-// Cost: O(blocks * L * live) integer steps for lists of at most L commands
-// and `live` versions live after a block (plus the chains, as long as the
-// runs of commands that give one value), plus sorting the adjacency lists.
+// Cost: with the bit matrix, O(blocks * L * V / 64) word steps for lists of
+// at most L commands, plus O(V^2 / 64 + pairs) to read out the lists;
+// otherwise O(blocks * L * live) integer steps for `live` versions live
+// after a block, plus sorting the pairs. Both add the chains, as long as the
+// runs of commands that give one value.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -42,21 +49,16 @@ namespace tarvo {
 
 namespace {
 
-// A set of unordered version pairs. The same pairs interfere in many
-// blocks; the set lets each reach the adjacency lists once, so the lists
-// never hold repeats and their final sort costs what interferes, not how
-// often.
-//
-// For at most DENSE_MAX versions the set is a triangle of bits (at most
-// 256 KiB, so a lookup is a bit test in cache); above that it is a hash set
-// by open addressing (linear probing, at most half full), whose size
-// follows the pairs found rather than versions squared.
+// A set of unordered version pairs, for many versions (more than
+// DENSE_MAX). The same pairs interfere in many blocks; the set lets each
+// reach the adjacency lists once, so the lists never hold repeats and their
+// final sort costs what interferes, not how often. It is a hash set by open
+// addressing (linear probing, at most half full), whose size follows the
+// pairs found rather than versions squared.
 class pair_set_t {
     static constexpr uint64_t EMPTY = ~uint64_t(0);
-    std::vector<uint64_t> bits;   // dense: bit y * (y + 1) / 2 + x for x <= y
-    std::vector<uint64_t> slots;  // sparse
+    std::vector<uint64_t> slots;
     size_t count;
-    const bool dense;
 
     static size_t hash(uint64_t k)
     {
@@ -90,33 +92,74 @@ class pair_set_t {
     }
 
 public:
-    static constexpr size_t DENSE_MAX = 2048;
-
-    explicit pair_set_t(size_t nver) : bits(), slots(), count(0), dense(nver <= DENSE_MAX)
-    {
-        if (dense) {
-            bits.assign((nver * (nver + 1) / 2 + 63) / 64, 0);
-        } else {
-            slots.assign(1024, EMPTY);
-        }
-    }
+    pair_set_t() : slots(1024, EMPTY), count(0) {}
 
     // Adds {x, y}; true when it was not in the set.
     bool insert(int32_t x, int32_t y)
     {
         if (x > y) std::swap(x, y);
-        if (dense) {
-            const size_t uy = static_cast<size_t>(y);
-            const size_t i = uy * (uy + 1) / 2 + static_cast<size_t>(x);
-            uint64_t &w = bits[i / 64];
-            const uint64_t m = uint64_t(1) << (i % 64);
-            if (w & m) return false;
-            w |= m;
-            return true;
-        }
         if (2 * (count + 1) > slots.size()) grow();
         return insert_key((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32)
             | static_cast<uint32_t>(y));
+    }
+};
+
+// Versions as rows of bits, for at most DENSE_MAX versions (at most 512 KiB
+// for the matrix). A set of versions is a row of `width` words; the matrix
+// holds one row per version, and row x holds y once {x, y} is added (in
+// row x or row y until `symmetrize`). Adding every version live after a
+// command to the row of its result is a few word operations per command,
+// however many versions are live, and the adjacency lists come out of the
+// rows in increasing order with no sort.
+class bit_matrix_t {
+    std::vector<uint64_t> bits;
+
+public:
+    static constexpr size_t DENSE_MAX = 2048;
+    const size_t nver;
+    const size_t width;  // words per row
+
+    explicit bit_matrix_t(size_t nver)
+        : bits(nver * ((nver + 63) / 64), 0), nver(nver), width((nver + 63) / 64) {}
+
+    uint64_t *row(size_t x) { return bits.data() + x * width; }
+    const uint64_t *row(size_t x) const { return bits.data() + x * width; }
+
+    static bool test(const uint64_t *r, size_t y) { return (r[y / 64] >> (y % 64)) & 1u; }
+    static void set(uint64_t *r, size_t y) { r[y / 64] |= uint64_t(1) << (y % 64); }
+    static void reset(uint64_t *r, size_t y) { r[y / 64] &= ~(uint64_t(1) << (y % 64)); }
+
+    // Row x |= `r`.
+    void add_row(size_t x, const uint64_t *r)
+    {
+        uint64_t *d = row(x);
+        for (size_t k = 0; k < width; ++k) d[k] |= r[k];
+    }
+
+    // Makes the relation symmetric: y in row x exactly when x in row y
+    // afterwards. Each pair is visited from the row that holds it.
+    void symmetrize()
+    {
+        for (size_t x = 0; x < nver; ++x) {
+            const uint64_t *r = row(x);
+            for (size_t k = 0; k < width; ++k) {
+                for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+                    const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+                    set(row(y), x);
+                }
+            }
+        }
+    }
+
+    // Appends the members of row x to `out`, in increasing order.
+    void members(size_t x, std::vector<int32_t> &out) const
+    {
+        const uint64_t *r = row(x);
+        for (size_t k = 0; k < width; ++k) {
+            for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+                out.push_back(static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w))));
+            }
+        }
     }
 };
 
@@ -185,7 +228,7 @@ public:
 bool cfg_interf_t::conflict(int32_t x, int32_t y) const
 {
     if (history[static_cast<size_t>(x)] != history[static_cast<size_t>(y)]) return true;
-    const std::vector<int32_t> &a = adj[static_cast<size_t>(x)];
+    const cfg_adj_t::list_t a = adj[static_cast<size_t>(x)];
     return std::binary_search(a.begin(), a.end(), y);
 }
 
@@ -194,16 +237,24 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    interf.adj.assign(nver, std::vector<int32_t>());
+    interf.adj.first.assign(nver + 1, 0);
+    interf.adj.items.clear();
     interf.history.assign(nver, false);
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
     std::vector<uint32_t> value(nver, 0);  // per version: its value's identifier
     value_table_t values;
-    cfg_marks_t row(nver);
-    std::vector<uint32_t> excluded(nver, 0);  // == stamp: not paired at this step
+    // Few versions: the pairs in a bit matrix, the live versions in a row
+    // of bits. Many: the pairs in a hash set, listed once in `found`, the
+    // live versions as marks, and `excluded` per version.
+    const bool dense = nver <= bit_matrix_t::DENSE_MAX;
+    bit_matrix_t matrix(dense ? nver : 0);
+    std::vector<uint64_t> livebits(matrix.width, 0);
+    std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
+    cfg_marks_t row(dense ? 0 : nver);
+    std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
-    pair_set_t pairs(nver);
+    pair_set_t pairs;
     std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
     std::vector<const tcmd_t*> cmds;
     // Versions that hold the same value as the result of command i, written
@@ -271,6 +322,37 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             sfirst.push_back(static_cast<uint32_t>(same.size()));
         }
 
+        if (dense) {
+            // Backward: `livebits` holds the versions live right after
+            // command i; the excluded ones are taken out while the row of
+            // the result takes the others in.
+            uint64_t *L = livebits.data();
+            for (int32_t v : live[b]) bit_matrix_t::set(L, static_cast<size_t>(v));
+            for (size_t i = n; i > 0; --i) {
+                const tcmd_t *q = cmds[i - 1];
+                const size_t ud = static_cast<size_t>(q->lhs);
+                hidden.clear();
+                auto hide = [&hidden, L](int32_t v) {
+                    const size_t uv = static_cast<size_t>(v);
+                    if (!bit_matrix_t::test(L, uv)) return;
+                    bit_matrix_t::reset(L, uv);
+                    hidden.push_back(v);
+                };
+                // A copy's source holds the same value as its result.
+                if (tcmd_t::is_copy(q)) hide(q->rhs);
+                for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) hide(same[k]);
+                matrix.add_row(ud, L);
+                for (int32_t v : hidden) bit_matrix_t::set(L, static_cast<size_t>(v));
+
+                // Live before q: a dead result does not make its source live.
+                if (!bit_matrix_t::test(L, ud)) continue;
+                bit_matrix_t::reset(L, ud);
+                if (q->rhs != 0) bit_matrix_t::set(L, static_cast<size_t>(q->rhs));
+            }
+            std::fill(livebits.begin(), livebits.end(), 0);
+            continue;
+        }
+
         // Backward: `row` holds the versions live right after command i.
         row.set_all(live[b]);
         for (size_t i = n; i > 0; --i) {
@@ -301,25 +383,37 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         row.clear();
     }
 
+    if (dense) {
+        matrix.symmetrize();
+        for (size_t v = 0; v < nver; ++v) {
+            interf.adj.first[v] = interf.adj.items.size();
+            matrix.members(v, interf.adj.items);
+        }
+        interf.adj.first[nver] = interf.adj.items.size();
+        return;
+    }
+
     // Each pair was found once, so the lists have no repeats. Both
     // directions of every pair are ordered by neighbour with a counting
-    // sort, then dealt out to the lists, which are sized first: each list
+    // sort, then dealt out to the lists, which are placed first: each list
     // receives its neighbours in increasing order, with no sort per list.
-    std::vector<uint32_t> first(nver + 1, 0), degree(nver, 0);
+    std::vector<size_t> first(nver + 1, 0);
+    std::vector<size_t> &start = interf.adj.first;  // each list's start, then its end
     for (const auto &e : found) {
-        ++degree[static_cast<size_t>(e.first)];
+        ++start[static_cast<size_t>(e.first) + 1];
         ++first[static_cast<size_t>(e.second)];
         if (e.second != e.first) {
-            ++degree[static_cast<size_t>(e.second)];
+            ++start[static_cast<size_t>(e.second) + 1];
             ++first[static_cast<size_t>(e.first)];
         }
     }
-    uint32_t total = 0;
+    size_t total = 0;
     for (size_t v = 0; v <= nver; ++v) {
-        const uint32_t k = first[v];
+        const size_t k = first[v];
         first[v] = total;
         total += k;
     }
+    for (size_t v = 1; v <= nver; ++v) start[v] += start[v - 1];
     std::vector<std::pair<int32_t, int32_t>> by_neighbour(total);  // (list, neighbour)
     for (const auto &e : found) {
         by_neighbour[first[static_cast<size_t>(e.second)]++] = e;
@@ -327,10 +421,14 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             by_neighbour[first[static_cast<size_t>(e.first)]++] = std::make_pair(e.second, e.first);
         }
     }
-    for (size_t v = 0; v < nver; ++v) {
-        if (degree[v] > 0) interf.adj[v].reserve(degree[v]);
+    // `start` moves each list's start to its end as it is filled; the
+    // starts are then those of the next lists, shifted back by one.
+    interf.adj.items.resize(total);
+    for (const auto &e : by_neighbour) {
+        interf.adj.items[start[static_cast<size_t>(e.first)]++] = e.second;
     }
-    for (const auto &e : by_neighbour) interf.adj[static_cast<size_t>(e.first)].push_back(e.second);
+    for (size_t v = nver; v > 0; --v) start[v] = start[v - 1];
+    start[0] = 0;
 }
 
 void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)

@@ -58,7 +58,7 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
         check_dfa_budget(0, table_bytes(live));
         cfg_t::dce_sets(cfg, live);
         cfg_t::interference_sets(cfg, live, interf);
-        check_dfa_budget(0, table_bytes(live) + table_bytes(interf.adj));
+        check_dfa_budget(0, table_bytes(live) + interf.adj.bytes());
         const int32_t m = cfg_t::allocation_sets(cfg, interf, ver2new.get());
         cfg_t::renaming(cfg, ver2new.get(), m);
         cfg_t::normalization(cfg, opts);

@@ -24,17 +24,17 @@ int32_t cfg_t::compact(const cfg_t &cfg, int32_t *ver2new)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
-    std::vector<bool> used(nver, false);
+    std::vector<uint8_t> used(nver, 0);  // bytes: set once per command side
 
     const size_t ntags = dfa.tags.size();
     for (size_t t = 0; t < ntags; ++t) {
         const tagver_t v = dfa.final_versions[t];
-        if (v != 0) used[static_cast<size_t>(v)] = true;
+        if (v != 0) used[static_cast<size_t>(v)] = 1;
     }
     for (uint32_t i = 0; i < cfg.nbb_all; ++i) {
         for (const tcmd_t *p = *cfg.bblocks[i].cmd; p; p = p->next) {
-            used[static_cast<size_t>(p->lhs)] = true;
-            if (p->rhs != 0) used[static_cast<size_t>(p->rhs)] = true;
+            used[static_cast<size_t>(p->lhs)] = 1;
+            if (p->rhs != 0) used[static_cast<size_t>(p->rhs)] = 1;
         }
     }
 
