@@ -18,6 +18,7 @@
 #include <assert.h>
 #include <algorithm>
 
+#include "lib/nfa/closure_kernel.h"
 #include "lib/nfa/fold_path.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/posix_closure.h"
@@ -109,23 +110,9 @@ bool build_kclosures(simctx_t<khistory_t> &ctx, size_t budget)
         ctx.old_prectable_dim = 1;
         for (size_t i = 0; i < ntags; ++i) ctx.old_prectable[i] = 0;
         ctx.reach.push_back({starts[c], 0, HIST_ROOT});
-        if (gtop) {
-            closure_posix_gtop(ctx);
-        } else {
-            closure_posix_gor1(ctx, gor1_seed_t::BY_RELAX);
-        }
+        run_kernel_closure(ctx, gtop, gor1_seed_t::BY_RELAX, kept);
         work += ctx.closure.size() + ctx.history.nodes.size();
 
-        // The kernel states in closure order; the marks are reset as the
-        // matcher's step resets them.
-        kept.clear();
-        for (const conf_t &x : ctx.closure) {
-            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-            x.state->next_arc = 0;
-            if (x.state->kind == nfa_state_t::RAN || x.state->kind == nfa_state_t::FIN) {
-                kept.push_back(x);
-            }
-        }
         // Only now: the marks must be clear whichever way this returns.
         if (work > budget) return fail();
 

@@ -20,6 +20,7 @@
 #include <string.h>
 #include <algorithm>
 
+#include "lib/nfa/closure_kernel.h"
 #include "lib/nfa/simctx.h"
 #include "src/dfa/posix_closure.h"
 #include "src/dfa/posix_precedence.h"
@@ -104,23 +105,9 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget)
         reset_context(ctx);
         ctx.old_prectable_dim = 1;
         ctx.reach.push_back({starts[c], 0, HIST_ROOT});
-        if (gtop) {
-            closure_posix_gtop(ctx);
-        } else {
-            closure_posix_gor1(ctx, gor1_seed_t::BY_PRECTABLE);
-        }
+        run_kernel_closure(ctx, gtop, gor1_seed_t::BY_PRECTABLE, kept);
         work += ctx.closure.size() + ctx.history.nodes.size();
 
-        // The kernel states in closure order; the marks are reset as the
-        // simulation's step resets them.
-        kept.clear();
-        for (const conf_t &x : ctx.closure) {
-            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-            x.state->next_arc = 0;
-            if (x.state->kind == nfa_state_t::RAN || x.state->kind == nfa_state_t::FIN) {
-                kept.push_back(x);
-            }
-        }
         // Only now: the marks must be clear whichever way this returns.
         if (work > budget) return fail();
 

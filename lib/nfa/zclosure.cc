@@ -19,6 +19,7 @@
 #include <stdint.h>
 #include <algorithm>
 
+#include "lib/nfa/closure_kernel.h"
 #include "lib/nfa/regexec_nfa_trie.h"
 #include "src/dfa/posix_closure.h"
 #include "src/nfa/conf.h"
@@ -88,25 +89,11 @@ bool build_zclosures(zctx_t &ctx, size_t budget)
         ctx.reach.push_back({starts[c], 0, h});
         t.recording = true;
         t.meet = INT32_MIN;
-        if (gtop) {
-            closure_posix_gtop(ctx);
-        } else {
-            closure_posix_gor1(ctx, gor1_seed_t::BY_RELAX);
-        }
+        run_kernel_closure(ctx, gtop, gor1_seed_t::BY_RELAX, kept);
         t.recording = false;
         t.limit.push_back(t.meet);
         work += ctx.closure.size() + ctx.history.nodes.size();
 
-        // The kernel states in closure order; the marks are reset as
-        // the matcher's step resets them.
-        kept.clear();
-        for (const conf_t &x : ctx.closure) {
-            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-            x.state->next_arc = 0;
-            if (x.state->kind == nfa_state_t::RAN || x.state->kind == nfa_state_t::FIN) {
-                kept.push_back(x);
-            }
-        }
         // Only now: the marks must be clear whichever way this returns.
         if (work > budget) return fail();
 
