@@ -7,37 +7,14 @@
 // Expected submatches are worked out by hand from the POSIX rules, on rows
 // where both closure schedules give the POSIX parse.
 
-#include <stdlib.h>
-
-#include <atomic>
-#include <new>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/common/count_new.h"
 #include "tests/interface/api.h"
 #include "tests/interface/submatch.h"
-
-namespace {
-
-std::atomic<size_t> nnew(0);
-
-void *counted(size_t n)
-{
-    ++nnew;
-    if (void *p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void *operator new(size_t n) { return counted(n); }
-void *operator new[](size_t n) { return counted(n); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -73,9 +50,9 @@ size_t expect_row(compiled_t *re, const row_t &r)
     EXPECT_TRUE(!r.expect || last_pairs(r.expect, expect));
     std::vector<match_t> pmatch(nsub(re), match_t{-3, -3});
 
-    const size_t before = nnew.load();
+    const size_t before = tarvo::test::allocations();
     const int rc = exec(re, r.subject, pmatch.size(), pmatch.data());
-    const size_t n = nnew.load() - before;
+    const size_t n = tarvo::test::allocations() - before;
 
     if (!r.expect) {
         EXPECT_NE(rc, 0);

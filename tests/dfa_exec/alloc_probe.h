@@ -6,12 +6,10 @@
 
 #include <stddef.h>
 
+#include "tests/common/count_new.h"
+
 namespace tarvo {
 namespace test {
-
-// Number of calls of the global operator new so far; the test program
-// defines it.
-size_t allocations();
 
 // Allocations made by each query, summed over `rounds` calls on one record
 // after one call of each to warm up (scratch that grows to the subject's

@@ -4,11 +4,7 @@
 // has warmed up on a subject. The leftmost NFA simulation's regexec
 // allocates nothing either, over precomputed closures or walking them.
 
-#include <stdlib.h>
-
-#include <atomic>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,28 +12,6 @@
 
 #include "tests/dfa_exec/alloc_probe.h"
 #include "tests/interface/api.h"
-
-namespace {
-
-std::atomic<size_t> nnew(0);
-
-void *counted(size_t n)
-{
-    ++nnew;
-    if (void *p = malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void *operator new(size_t n) { return counted(n); }
-void *operator new[](size_t n) { return counted(n); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
-
-size_t tarvo::test::allocations() { return nnew.load(); }
 
 namespace {
 
