@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/nfa/conf.h"
+#include "tarvo/regex.h"
 #include "src/re/tag.h"
 
 namespace tarvo {
@@ -16,6 +17,17 @@ namespace libtarvo {
 // Bit of a folded tag operation that marks the tag absent instead of
 // setting it to the step.
 constexpr uint32_t FOLD_NEG = 0x80000000u;
+
+// Applies folded tag operations [op, end) to an offset row: a set tag gets
+// `step`, a tag marked absent (FOLD_NEG) gets -1. The match-time half of
+// fold_path, shared by the simulations that replay precomputed closures.
+inline void apply_folded(regoff_t *row, const uint32_t *op, const uint32_t *end, regoff_t step)
+{
+    for (; op != end; ++op) {
+        const uint32_t o = *op;
+        row[o & ~FOLD_NEG] = (o & FOLD_NEG) ? -1 : step;
+    }
+}
 
 // Appends the net effect of history path `hidx` to `ops`, by the rules of
 // update_offsets: walking from the newest node, the first node that speaks

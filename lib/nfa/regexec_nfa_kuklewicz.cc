@@ -55,6 +55,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/nfa/fold_path.h"
 #include "src/dfa/posix_closure.h"
 #include "src/re/rule.h"
 
@@ -157,15 +158,8 @@ void compute_ranks(kctx_t &ctx)
 // Applies the tag operations of entry e to an offset row.
 inline void apply_ops(const kclosure_t &kc, uint32_t e, regoff_t *offs, regoff_t step)
 {
-    const uint32_t *op = kc.ops.data() + kc.entries[e].ops;
-    const uint32_t *end = kc.ops.data() + kc.entries[e + 1].ops;
-    for (; op < end; ++op) {
-        if (*op & kclosure_t::NEG) {
-            offs[*op & ~kclosure_t::NEG] = -1;
-        } else {
-            offs[*op] = step;
-        }
-    }
+    const uint32_t *ops = kc.ops.data();
+    apply_folded(offs, ops + kc.entries[e].ops, ops + kc.entries[e + 1].ops, step);
 }
 
 // One step from a single configuration (origin 0) by precomputed closure

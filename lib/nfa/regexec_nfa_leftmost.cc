@@ -61,6 +61,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/nfa/fold_path.h"
 #include "src/nfa/lhistory.h"
 #include "src/re/rule.h"
 
@@ -171,16 +172,6 @@ int match_walking(lctx_t &ctx, const char *string, size_t nmatch, regmatch_t pma
     return 0;
 }
 
-// Applies tag operations [op, end) of a closure path to `row`: a set tag
-// gets `step`, a tag marked absent gets -1.
-inline void apply_ops(regoff_t *row, const uint32_t *op, const uint32_t *end, regoff_t step)
-{
-    for (; op != end; ++op) {
-        const uint32_t o = *op;
-        row[o & ~lclosure_t::NEG] = (o & lclosure_t::NEG) ? -1 : step;
-    }
-}
-
 // The simulation over precomputed closures. `cur` holds the configurations
 // of the step in priority order, configuration i in row i of old_offsets;
 // `next` collects the movers, each with its origin row and tag slice, and
@@ -230,7 +221,7 @@ int match_precomputed(lctx_t &ctx, const char *string, size_t nmatch, regmatch_t
                     marker = p;
                     if (ntags == 0) continue;
                     memcpy(ctx.match_offsets, ctx.old_offsets + i * ntags, ntags * sizeof(regoff_t));
-                    apply_ops(ctx.match_offsets, ops + e->ops, ops + e[1].ops, step);
+                    apply_folded(ctx.match_offsets, ops + e->ops, ops + e[1].ops, step);
                 } else if (c != 0 && ((byte_sets[4 * b + (c >> 6)] >> (c & 63)) & 1u)) {
                     next[n++] = {e->next, static_cast<uint32_t>(i), e->ops, e[1].ops - e->ops};
                 }
@@ -246,14 +237,14 @@ int match_precomputed(lctx_t &ctx, const char *string, size_t nmatch, regmatch_t
             if (k == n) {
                 for (k = 0; k < n; ++k) {
                     const lclosure_t::move_t &m = next[k];
-                    apply_ops(ctx.old_offsets + k * ntags, ops + m.ops, ops + m.ops + m.nops, step);
+                    apply_folded(ctx.old_offsets + k * ntags, ops + m.ops, ops + m.ops + m.nops, step);
                 }
             } else {
                 for (k = 0; k < n; ++k) {
                     const lclosure_t::move_t &m = next[k];
                     regoff_t *row = ctx.new_offsets + k * ntags;
                     memcpy(row, ctx.old_offsets + m.origin * ntags, ntags * sizeof(regoff_t));
-                    apply_ops(row, ops + m.ops, ops + m.ops + m.nops, step);
+                    apply_folded(row, ops + m.ops, ops + m.ops + m.nops, step);
                 }
                 std::swap(ctx.new_offsets, ctx.old_offsets);
             }

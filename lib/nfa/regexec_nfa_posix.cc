@@ -84,6 +84,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/nfa/fold_path.h"
 #include "src/dfa/posix_precedence.h"
 #include "src/re/rule.h"
 
@@ -95,15 +96,8 @@ namespace {
 // Applies the tag operations of entry e to an offset row.
 inline void apply_ops(const pclosure_t &t, uint32_t e, regoff_t *offs, regoff_t step)
 {
-    const uint32_t *op = t.ops.data() + t.entries[e].ops;
-    const uint32_t *end = t.ops.data() + t.entries[e + 1].ops;
-    for (; op < end; ++op) {
-        if (*op & pclosure_t::NEG) {
-            offs[*op & ~pclosure_t::NEG] = -1;
-        } else {
-            offs[*op] = step;
-        }
-    }
+    const uint32_t *ops = t.ops.data();
+    apply_folded(offs, ops + t.entries[e].ops, ops + t.entries[e + 1].ops, step);
 }
 
 // The simulation over the precomputed closures (see the header comment).
