@@ -555,10 +555,7 @@ int regexec_nfa_posix_trie(const regex_t *preg, const char *string, size_t nmatc
         }
 
         ++ctx.step;
-        if (ctx.history.nodes.size() >= ctx.history.compact_at
-            || ctx.history.cache.size() >= ctx.history.compact_at) {
-            compact_history(ctx);
-        }
+        maybe_compact(ctx);
     }
 
     // End: restore the marks, and record a match that reaches the end.
