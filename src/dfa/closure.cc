@@ -70,19 +70,40 @@ void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &n
     }
 }
 
+// collect_newest, and for every tag met a hash of h's entries for it (their
+// set or absent flags, newest first) in `hashes`: histories that
+// compare_tag_histories finds equal for a tag get equal hashes.
+template<typename history_t>
+void collect_newest_hashed(const history_t &history, int32_t h, std::vector<int32_t> &newest,
+                           std::vector<size_t> &met, std::vector<uint64_t> &hashes)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        const uint64_t entry = n.neg ? 2 : 1;
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = h;
+                met.push_back(t);
+                hashes[t] = 0;
+            }
+            hashes[t] = (hashes[t] + entry) * 0x9E3779B97F4A7C15ULL;
+        }
+    }
+}
+
 // Versions of the items that crossed tags, and the transition's commands.
 template<typename ctx_t>
 void new_versions_and_commands(ctx_t &ctx)
 {
     typedef typename ctx_t::history_type history_t;
-    typedef std::map<newver_t, int32_t, newver_cmp_t<history_t>> newvers_t;
 
     dfa_t &dfa = ctx.dfa;
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
     const history_t &history = ctx.history;
     tagver_table_t &vtable = ctx.version_table;
-    newvers_t &V = ctx.new_versions;
+    newver_table_t<history_t> &V = ctx.new_versions;
     const newver_cmp_t<history_t> less(ctx.history, ctx.history_cache);
     // The commands to make, as (key, version) pairs, one per key: a vector
     // sorted and rid of repeated keys below, the first of equal keys kept.
@@ -98,7 +119,7 @@ void new_versions_and_commands(ctx_t &ctx)
 
         met.clear();
         lmet.clear();
-        collect_newest(history, h, newest, met);
+        collect_newest_hashed(history, h, newest, met, ctx.newest_hash);
         collect_newest(history, static_cast<int32_t>(x.look_hidx), look, lmet);
         std::sort(met.begin(), met.end());
 
@@ -111,12 +132,13 @@ void new_versions_and_commands(ctx_t &ctx)
             const newver_t key = {t, tags[t].history ? X[t] : 0, h};
             const tagver_t next = dfa.maxtagver + 1;
             const tagver_t cand = history.node(newest[t]).neg ? -next : next;
-            const auto r = V.insert(std::make_pair(key, cand));
+            const uint32_t kh = V.hash_of(key, ctx.newest_hash[t]);
+            const auto r = V.insert(history, key, kh, cand);
             if (r.second) {
                 ++dfa.maxtagver;
                 if (tags[t].history) dfa.history_versions.insert(std::abs(cand));
             }
-            const tagver_t D = r.first->second;
+            const tagver_t D = r.first;
             hash += tagver_table_t::entry_hash(t, D) - tagver_table_t::entry_hash(t, X[t]);
             Y[t] = D;
 

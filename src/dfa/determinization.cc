@@ -46,9 +46,10 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , version_table(nfa.tags.size())
     , history()
     , kernels()
-    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0}
+    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+        {}, {}, {}, 0}
     , history_cache()
-    , new_versions(newver_cmp_t<history_t>(history, history_cache))
+    , new_versions()
     , new_commands()
     , look_tags_x()
     , look_tags_y()
@@ -61,6 +62,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , sta_commands(nullptr)
     , sta_versions()
     , newest()
+    , newest_hash()
     , look()
     , met()
     , look_met()
@@ -93,6 +95,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     look_tags_tmp.reserve(ntags);
     tag_counts.resize(ntags);
     newest.assign(ntags, HIST_ROOT);
+    newest_hash.resize(ntags);
     look.assign(ntags, HIST_ROOT);
     tag_marks.assign(ntags, 0);
     if (opts->stadfa) {

@@ -74,6 +74,14 @@ struct kernel_buffers_t {
     tagver_t *mapped;   // stored kernel versions with x2y set, nmapped of them
     size_t nmapped;
     size_t mapcap;      // capacity of `mapped`
+    // Items already bound in the current mapping attempt, by the stored
+    // kernel's version vector: an entry is valid when its stamp equals
+    // `stamp`, and names the new kernel's vector and the lookahead history
+    // it was bound with. An item that repeats all three binds nothing new.
+    std::vector<uint32_t> seen_stamp;
+    std::vector<uint32_t> seen_versions;
+    std::vector<uint32_t> seen_look;
+    uint32_t stamp;
 };
 
 // Key of a version created while leaving one origin state: a tag, the
@@ -147,6 +155,79 @@ struct newver_cmp_t {
     }
 };
 
+// The versions created while leaving one origin state, by key: two keys
+// are the same when tag and base are equal and the two histories hold the
+// same entries for the tag (compare_tag_histories gives 0). Entries are
+// hashed by tag, base and a hash of the history's entries for the tag, and
+// chained per slot, so a lookup compares histories only on a full hash
+// match. Clearing costs the number of entries, not the table's size.
+template<typename history_t>
+class newver_table_t {
+    struct entry_t {
+        newver_t key;
+        uint32_t hash;
+        int32_t version;
+        uint32_t next;  // older entry of the same slot, or NONE
+    };
+    static constexpr uint32_t NONE = 0xFFFFFFFFu;
+
+    std::vector<entry_t> entries;
+    std::vector<uint32_t> slots;  // newest entry per slot or NONE; a power of two
+
+    void grow()
+    {
+        slots.assign(slots.empty() ? 64 : 2 * slots.size(), NONE);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            uint32_t &head = slots[entries[i].hash & mask];
+            entries[i].next = head;
+            head = static_cast<uint32_t>(i);
+        }
+    }
+
+public:
+    newver_table_t() : entries(), slots() {}
+
+    size_t size() const { return entries.size(); }
+
+    void clear()
+    {
+        const size_t mask = slots.size() - 1;
+        for (const entry_t &e : entries) slots[e.hash & mask] = NONE;
+        entries.clear();
+    }
+
+    // The hash of a key whose history holds entries hashing to `content`.
+    static uint32_t hash_of(const newver_t &key, uint64_t content)
+    {
+        uint64_t h = (content ^ key.tag) * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ static_cast<uint32_t>(key.base)) * 0xBF58476D1CE4E5B9ULL;
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+
+    // The version stored for `key` (hash `hash`) and false, or, if there is
+    // none, `cand` (now stored for it) and true.
+    std::pair<int32_t, bool> insert(const history_t &history, const newver_t &key,
+                                    uint32_t hash, int32_t cand)
+    {
+        if (!slots.empty()) {
+            for (uint32_t i = slots[hash & (slots.size() - 1)]; i != NONE; i = entries[i].next) {
+                const entry_t &e = entries[i];
+                if (e.hash != hash || e.key.tag != key.tag || e.key.base != key.base) continue;
+                if (e.key.hidx == key.hidx
+                    || compare_tag_histories(history, e.key.hidx, key.hidx, key.tag) == 0) {
+                    return std::make_pair(e.version, false);
+                }
+            }
+        }
+        if (entries.size() >= slots.size()) grow();
+        uint32_t &head = slots[hash & (slots.size() - 1)];
+        entries.push_back(entry_t{key, hash, cand, head});
+        head = static_cast<uint32_t>(entries.size() - 1);
+        return std::make_pair(cand, true);
+    }
+};
+
 // Record of the precedence table walk's leaf stack: closure item, its
 // origin, the history node it last came up through, the minimum tag height.
 struct determ_leaf_t {
@@ -186,7 +267,7 @@ struct determ_context_t {
     kernel_buffers_t buffers;
 
     std::vector<std::map<uint64_t, int>> history_cache;  // per tag
-    std::map<newver_t, int32_t, newver_cmp_t<history_t>> new_versions;
+    newver_table_t<history_t> new_versions;
     std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 
     std::vector<tag_info_t> look_tags_x;
@@ -210,6 +291,7 @@ struct determ_context_t {
     // Scratch of the closure's version pass, ntags entries each; between
     // closures every entry of `newest` and `look` is HIST_ROOT.
     std::vector<int32_t> newest;
+    std::vector<uint64_t> newest_hash;  // per tag in `met`: see collect_newest_hashed
     std::vector<int32_t> look;
     std::vector<size_t> met;
     std::vector<size_t> look_met;

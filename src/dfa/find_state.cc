@@ -540,10 +540,31 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         for (size_t t : lmet) look[t] = HIST_ROOT;
         lmet.clear();
     };
+    // Items of one kernel often share their version vectors: an item whose
+    // pair of vectors and lookahead history an earlier item of this attempt
+    // had bound needs no second pass over its tags.
+    if (b.seen_stamp.size() < ctx.version_table.size()) {
+        const size_t m = 2 * static_cast<size_t>(ctx.version_table.size());
+        b.seen_stamp.resize(m, 0);
+        b.seen_versions.resize(m);
+        b.seen_look.resize(m);
+    }
+    if (++b.stamp == 0) {
+        std::fill(b.seen_stamp.begin(), b.seen_stamp.end(), 0);
+        b.stamp = 1;
+    }
     for (size_t i = 0; i < x->size; ++i) {
-        const tagver_t *X = ctx.version_table[x->versions[i]];
-        const tagver_t *Y = ctx.version_table[y->versions[i]];
+        const uint32_t xv = x->versions[i], yv = y->versions[i];
         const int32_t lh = static_cast<int32_t>(x->look_hidx[i]);
+        if (b.seen_stamp[xv] == b.stamp) {
+            if (b.seen_versions[xv] == yv && b.seen_look[xv] == x->look_hidx[i]) continue;
+        } else {
+            b.seen_stamp[xv] = b.stamp;
+            b.seen_versions[xv] = yv;
+            b.seen_look[xv] = x->look_hidx[i];
+        }
+        const tagver_t *X = ctx.version_table[xv];
+        const tagver_t *Y = ctx.version_table[yv];
         for (int32_t h = lh; h != HIST_ROOT; h = ctx.history.node(h).pred) {
             const auto &n = ctx.history.node(h);
             const size_t hi = neg_block_hi(n.idx, n.neg);
