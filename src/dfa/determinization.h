@@ -409,9 +409,6 @@ uint32_t lookahead_id(ctx_t &ctx, uint32_t h);
 void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
                   std::vector<uint32_t> &counts);
 
-// The staDFA register of (tag, NFA state), allocated on first use.
-template<typename ctx_t> tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state);
-
 // Grows the kernel buffers for the current closure and `maxtagver`.
 template<typename ctx_t> void reserve_buffers(ctx_t &ctx);
 

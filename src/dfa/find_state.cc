@@ -661,12 +661,6 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
 }
 
 template<typename ctx_t>
-tagver_t map_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
-{
-    return stadfa_ver(ctx, tag, state);
-}
-
-template<typename ctx_t>
 void find_state(ctx_t &ctx)
 {
     if (ctx.opts->stadfa) {
@@ -696,8 +690,6 @@ template uint32_t lookahead_id(pdetctx_t &, uint32_t);
 template uint32_t lookahead_id(ldetctx_t &, uint32_t);
 template bool equal_lookahead_tags(pdetctx_t &, const kernel_t *, const kernel_t *);
 template bool equal_lookahead_tags(ldetctx_t &, const kernel_t *, const kernel_t *);
-template tagver_t map_stadfa_ver(pdetctx_t &, size_t, int32_t);
-template tagver_t map_stadfa_ver(ldetctx_t &, size_t, int32_t);
 template void find_state(pdetctx_t &);
 template void find_state(ldetctx_t &);
 
