@@ -334,6 +334,15 @@ public:
         }
     }
 
+    // Classes j and k move the same items of the kernel.
+    bool same_items(uint32_t j, uint32_t k) const
+    {
+        const uint32_t n = first[j + 1] - first[j];
+        return n == first[k + 1] - first[k]
+            && std::equal(items.begin() + first[j], items.begin() + first[j] + n,
+                          items.begin() + first[k]);
+    }
+
     // reach_on_symbol(ctx, k) from the lists.
     template<typename ctx_t>
     void reach(ctx_t &ctx, uint32_t k) const
@@ -399,6 +408,17 @@ void determinize(ctx_t &ctx)
         moves.build(ctx.kernels[i], ctx.dfa.charset, ctx.dfa.nchars);
 
         for (uint32_t k = 0; k < ctx.dfa.nchars; ++k) {
+            // Neighbouring classes often move the same items (the memo
+            // would find the earlier one's equal transition). Copying an
+            // empty command list adds nothing, so the budget, which held
+            // after the previous class, still holds.
+            if (k > 0 && moves.same_items(k - 1, k)) {
+                copy_transition(ctx, k - 1, k, cmdbuf);
+                if (ctx.dfa.states[i]->commands[k]) {
+                    check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
+                }
+                continue;
+            }
             moves.reach(ctx, k);
             const uint32_t j = memo.find_or_add(ctx.reach, k);
             if (j != dfa_t::NIL) {
