@@ -2,12 +2,14 @@
 #define TARVO_SRC_UTIL_FREE_LIST_H
 
 #include <stddef.h>
-#include <set>
+#include <algorithm>
+#include <cstddef>
 #include <type_traits>
+#include <vector>
 
 namespace tarvo {
 
-// An ordered set of owned pointers that are deleted together.
+// A list of owned pointers that are deleted together.
 //
 // Objects whose lifetime is bound to a whole compilation rather than to one
 // owner (syntax-tree nodes, semantic actions) register themselves here when
@@ -16,15 +18,33 @@ namespace tarvo {
 // (at thread exit for a thread_local list). A list is not synchronised: it
 // belongs to one thread.
 //
+// Members are kept in order of registration in a vector, so registering
+// costs no allocation of its own. Members leave the list one by one only
+// rarely (a semantic action handed over to a compiled record, right after
+// it was made): `erase` and `release` search from the newest member, and
+// cost the number of members registered after the one they remove.
+//
 // Invariant: while `clear` runs, `clearing()` is true and `erase` does
 // nothing, so a member's destructor may call `erase` on itself without
-// invalidating the walk over the set.
+// invalidating the walk over the list. Every object registers once, in its
+// constructor, so the list holds no pointer twice.
 template<typename T>
 class free_list {
     static_assert(std::is_pointer<T>::value, "free_list holds pointers");
 
-    std::set<T> members;
+    static constexpr size_t KEEP = 4096;  // members whose storage clear keeps
+
+    std::vector<T> members;
     bool in_clear;
+
+    void remove(T p) {
+        for (size_t i = members.size(); i > 0; --i) {
+            if (members[i - 1] == p) {
+                members.erase(members.begin() + static_cast<std::ptrdiff_t>(i - 1));
+                return;
+            }
+        }
+    }
 
 public:
     free_list(): members(), in_clear(false) {}
@@ -32,29 +52,37 @@ public:
     free_list(const free_list &) = delete;
     free_list &operator=(const free_list &) = delete;
 
-    void insert(T p) { members.insert(p); }
+    void insert(T p) { members.push_back(p); }
 
     // Called from a member's destructor; ignored while the list is clearing.
     void erase(T p) {
-        if (!in_clear) members.erase(p);
+        if (!in_clear) remove(p);
     }
 
     // Hands a member over to another owner: the list forgets it without
     // deleting it. Its destructor's `erase` then finds nothing to do.
     void release(T p) {
-        if (!in_clear) members.erase(p);
+        if (!in_clear) remove(p);
     }
 
-    // Deletes every member and empties the set.
+    // Deletes every member and empties the list. The storage of a usual
+    // compilation is kept for the next one; that of a large one is
+    // released, so an idle thread holds little.
     void clear() {
         in_clear = true;
         for (T p : members) delete p;
-        members.clear();
+        if (members.capacity() > KEEP) {
+            std::vector<T>().swap(members);
+        } else {
+            members.clear();
+        }
         in_clear = false;
     }
 
     bool clearing() const { return in_clear; }
-    bool contains(T p) const { return members.find(p) != members.end(); }
+    bool contains(T p) const {
+        return std::find(members.begin(), members.end(), p) != members.end();
+    }
     size_t size() const { return members.size(); }
     bool empty() const { return members.empty(); }
 };
