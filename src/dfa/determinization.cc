@@ -334,6 +334,9 @@ public:
         }
     }
 
+    // No item of the kernel moves on class k.
+    bool none(uint32_t k) const { return first[k] == first[k + 1]; }
+
     // Classes j and k move the same items of the kernel.
     bool same_items(uint32_t j, uint32_t k) const
     {
@@ -408,6 +411,16 @@ void determinize(ctx_t &ctx)
         moves.build(ctx.kernels[i], ctx.dfa.charset, ctx.dfa.nchars);
 
         for (uint32_t k = 0; k < ctx.dfa.nchars; ++k) {
+            // A class that moves no item has the empty closure: no target
+            // and no commands, and nothing is added. Checked once per
+            // state, the budget cannot fail on a later one of them.
+            if (moves.none(k)) {
+                dfa_state_t *s = ctx.dfa.states[i];
+                s->arcs[k] = dfa_t::NIL;
+                s->commands[k] = nullptr;
+                if (k == 0) check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
+                continue;
+            }
             // Neighbouring classes often move the same items (the memo
             // would find the earlier one's equal transition). Copying an
             // empty command list adds nothing, so the budget, which held
