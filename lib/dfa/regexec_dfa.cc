@@ -230,7 +230,10 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     dfa.cmds.clear();
     dfa.loops.clear();
 
-    auto is_final = [&dfa](size_t i) { return dfa.states[i]->rule != Rule::NONE; };
+    // Final states, looked up for both ends of every transition below.
+    std::vector<uint8_t> final_state(nstates);
+    for (size_t i = 0; i < nstates; ++i) final_state[i] = dfa.states[i]->rule != Rule::NONE;
+    auto is_final = [&final_state](size_t i) { return final_state[i] != 0; };
 
     // Per state: its commands (staDFA) and, for a final state, its final
     // commands.
@@ -259,11 +262,13 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // a final state for one that is not final is its target's row offset.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
+        const bool fin = is_final(i);
+        uint64_t *row = dfa.trans.data() + i * stride;
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
-            if (t == dfa_t::NIL || (is_final(i) && !is_final(t))) continue;
+            if (t == dfa_t::NIL || (fin && !is_final(t))) continue;
             if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
-            dfa.trans[i * stride + k] = t * dfa.row_bytes;
+            row[k] = t * dfa.row_bytes;
         }
     }
 
@@ -287,29 +292,36 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         // Per class first (there are fewer classes than bytes), then per
         // byte; byte 0 reads the end column and never stays.
         bool any = false;
+        const size_t *arcs = dfa.states[i]->arcs;
+        const uint64_t *row = dfa.trans.data() + i * stride;
         for (size_t k = 0; k < dfa.nchars; ++k) {
-            stays[k] = again ? dfa.states[i]->arcs[k] == i : dfa.trans[i * stride + k] == self;
+            stays[k] = again ? arcs[k] == i : row[k] == self;
             any |= stays[k] && has_byte[k];
         }
         if (!any) continue;
-        loop[i] = narrow(dfa.loops.size());
+        const size_t at = dfa.loops.size();
+        loop[i] = narrow(at);
         rerun[i] = again;
-        dfa.loops.push_back(false);
-        for (size_t b = 1; b < 256; ++b) dfa.loops.push_back(stays[dfa.columns[b]]);
+        dfa.loops.resize(at + 256);
+        uint8_t *table = dfa.loops.data() + at;
+        table[0] = false;
+        for (size_t b = 1; b < 256; ++b) table[b] = stays[dfa.columns[b]];
     }
 
     // Then the actions: every other transition, and plain steps into a
     // state with a loop table.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
+        const bool fin = is_final(i);
+        uint64_t *row = dfa.trans.data() + i * stride;
         for (size_t k = 0; k < dfa.nchars; ++k) {
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
-            uint64_t &entry = dfa.trans[i * stride + k];
+            uint64_t &entry = row[k];
             const bool plain = !(entry & matcher_t::ATTENTION);
             const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) continue;
-            const bool leaves = is_final(i) && !is_final(t);
+            const bool leaves = fin && !is_final(t);
             const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
