@@ -157,8 +157,14 @@ void new_versions_and_commands(ctx_t &ctx)
     // A stable sort by key (insertion sort for the usual few commands), then
     // the first of each run of equal keys: the order and the choice of an
     // ordered map that keeps the first insertion of a key.
+    // Keys of one tag and base are equal exactly when they got the same
+    // version (every new key gets a new one), which spares the comparison
+    // of their histories.
     auto key_less = [&less](const std::pair<newver_t, int32_t> &a,
                             const std::pair<newver_t, int32_t> &b) {
+        if (a.second == b.second && a.first.tag == b.first.tag && a.first.base == b.first.base) {
+            return false;
+        }
         return less(a.first, b.first);
     };
     if (L.size() <= 16) {

@@ -160,7 +160,10 @@ struct newver_cmp_t {
 // same entries for the tag (compare_tag_histories gives 0). Entries are
 // hashed by tag, base and a hash of the history's entries for the tag, and
 // chained per slot, so a lookup compares histories only on a full hash
-// match. Clearing costs the number of entries, not the table's size.
+// match. A history found equal to a stored key's is entered as an alias of
+// that key, so that the next lookup with it (another item that crossed the
+// tag on the same path) needs no comparison. Clearing costs the number of
+// entries, not the table's size.
 template<typename history_t>
 class newver_table_t {
     struct entry_t {
@@ -171,8 +174,17 @@ class newver_table_t {
     };
     static constexpr uint32_t NONE = 0xFFFFFFFFu;
 
-    std::vector<entry_t> entries;
-    std::vector<uint32_t> slots;  // newest entry per slot or NONE; a power of two
+    std::vector<entry_t> entries;  // keys and aliases
+    std::vector<uint32_t> slots;   // newest entry per slot or NONE; a power of two
+    size_t nkeys;                  // entries that are keys, not aliases
+
+    void push(const newver_t &key, uint32_t hash, int32_t version)
+    {
+        if (entries.size() >= slots.size()) grow();
+        uint32_t &head = slots[hash & (slots.size() - 1)];
+        entries.push_back(entry_t{key, hash, version, head});
+        head = static_cast<uint32_t>(entries.size() - 1);
+    }
 
     void grow()
     {
@@ -186,15 +198,17 @@ class newver_table_t {
     }
 
 public:
-    newver_table_t() : entries(), slots() {}
+    newver_table_t() : entries(), slots(), nkeys(0) {}
 
-    size_t size() const { return entries.size(); }
+    // The number of distinct keys.
+    size_t size() const { return nkeys; }
 
     void clear()
     {
         const size_t mask = slots.size() - 1;
         for (const entry_t &e : entries) slots[e.hash & mask] = NONE;
         entries.clear();
+        nkeys = 0;
     }
 
     // The hash of a key whose history holds entries hashing to `content`.
@@ -214,16 +228,16 @@ public:
             for (uint32_t i = slots[hash & (slots.size() - 1)]; i != NONE; i = entries[i].next) {
                 const entry_t &e = entries[i];
                 if (e.hash != hash || e.key.tag != key.tag || e.key.base != key.base) continue;
-                if (e.key.hidx == key.hidx
-                    || compare_tag_histories(history, e.key.hidx, key.hidx, key.tag) == 0) {
-                    return std::make_pair(e.version, false);
+                if (e.key.hidx == key.hidx) return std::make_pair(e.version, false);
+                if (compare_tag_histories(history, e.key.hidx, key.hidx, key.tag) == 0) {
+                    const int32_t version = e.version;
+                    push(key, hash, version);
+                    return std::make_pair(version, false);
                 }
             }
         }
-        if (entries.size() >= slots.size()) grow();
-        uint32_t &head = slots[hash & (slots.size() - 1)];
-        entries.push_back(entry_t{key, hash, cand, head});
-        head = static_cast<uint32_t>(entries.size() - 1);
+        push(key, hash, cand);
+        ++nkeys;
         return std::make_pair(cand, true);
     }
 };
