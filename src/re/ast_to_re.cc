@@ -54,9 +54,12 @@ struct lower_t {
     // has_tags of every composite node met so far; the tree may be a DAG
     // (shared definitions), and every node is answered once.
     std::unordered_map<const AST*, bool> tagged;
+    // The walk stack of has_tags, reused from call to call.
+    struct has_tags_entry_t { const AST *ast; bool expanded; };
+    std::vector<has_tags_entry_t> has_tags_stack;
 
     explicit lower_t(RESpec &respec)
-        : respec(respec), opts(respec.opts), rm(respec.rangemgr), tagged() {}
+        : respec(respec), opts(respec.opts), rm(respec.rangemgr), tagged(), has_tags_stack() {}
 
     size_t new_tag(const Tag &tag)
     {
@@ -71,8 +74,9 @@ struct lower_t {
 // the leaves never do. Post-order walk with an explicit stack, memoised.
 bool has_tags(lower_t &ctx, const AST *root)
 {
-    struct entry_t { const AST *ast; bool expanded; };
-    std::vector<entry_t> stack;
+    typedef lower_t::has_tags_entry_t entry_t;
+    std::vector<entry_t> &stack = ctx.has_tags_stack;
+    stack.clear();
     stack.push_back({root, false});
 
     auto known = [&ctx](const AST *a, bool &val) {
