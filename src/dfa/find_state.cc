@@ -532,8 +532,9 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     b.nmapped = 0;
 
     // A one-to-one renaming of the registers of x onto those of y. The tags
-    // of an item's lookahead are marked in `look` (HIST_ROOT elsewhere, as
-    // between closures) and unmarked before the next item or a return.
+    // of an item's lookahead that keep no history are marked in `look`
+    // (HIST_ROOT elsewhere, as between closures) and unmarked before the
+    // next item or a return: their registers are not read (see below).
     std::vector<int32_t> &look = ctx.look;
     std::vector<size_t> &lmet = ctx.look_met;
     auto unmark = [&look, &lmet]() {
@@ -569,14 +570,14 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
             const auto &n = ctx.history.node(h);
             const size_t hi = neg_block_hi(n.idx, n.neg);
             for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
-                if (look[t] != HIST_ROOT) continue;
+                if (look[t] != HIST_ROOT || tags[t].history) continue;
                 look[t] = h;
                 lmet.push_back(t);
             }
         }
         for (size_t t = 0; t < ntags; ++t) {
             // Overwritten by the lookahead commands before it is read.
-            if (!tags[t].history && look[t] != HIST_ROOT) continue;
+            if (look[t] != HIST_ROOT) continue;
             const tagver_t a = X[t], c = Y[t];
             if (x2y[a] == 0 && y2x[c] == 0) {
                 assert(b.nmapped < b.mapcap && "mapping list overflow");
