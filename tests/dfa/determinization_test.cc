@@ -297,4 +297,78 @@ TEST(Determinization, FallbackKeepsTheLastFinalValues)
     }
 }
 
+// The table of new versions against its definition: two keys of one tag
+// and base share a version exactly when their histories hold the same
+// entries for the tag, newest first (computed here by walking each
+// history); every other key gets the candidate version it comes with. The
+// lookup hash is either a hash of those entries or one constant for every
+// key, which sends every lookup down one chain of history comparisons.
+TEST(Determinization, NewVersionsAreSharedByEqualTagEntries)
+{
+    constexpr size_t NTAGS = 3;
+    lhistory_t history;
+    uint64_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(seed >> 33) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int32_t pred = static_cast<int32_t>(next(static_cast<uint32_t>(history.nodes.size())));
+        tag_info_t tag;
+        tag.idx = next(NTAGS);
+        tag.neg = next(2);
+        history.link(pred, tag);
+    }
+    // The entries for t of history h, newest first: 1 set, 2 absent.
+    auto entries = [&history](int32_t h, size_t t) {
+        std::vector<int> v;
+        for (; h != HIST_ROOT; h = history.node(h).pred) {
+            const auto &n = history.node(h);
+            if (n.idx == t) v.push_back(n.neg ? 2 : 1);
+        }
+        return v;
+    };
+
+    for (const bool collide : {false, true}) {
+        SCOPED_TRACE(collide ? "one hash" : "hash of the entries");
+        newver_table_t<lhistory_t> table;
+        for (int round = 0; round < 2; ++round) {
+            table.clear();
+            EXPECT_EQ(table.size(), 0u);
+            // Per tag and base: the entries of each key so far, with its version.
+            std::vector<std::pair<std::vector<int>, int32_t>> seen[NTAGS][2];
+            int32_t fresh = 100;
+            size_t nkeys = 0;
+            for (int i = 0; i < 2000; ++i) {
+                const newver_t key = {next(NTAGS), static_cast<int32_t>(next(2)),
+                    static_cast<int32_t>(next(static_cast<uint32_t>(history.nodes.size())))};
+                const std::vector<int> e = entries(key.hidx, key.tag);
+                uint64_t content = 0;
+                for (int x : e) content = content * 31 + static_cast<uint64_t>(x);
+                const uint32_t hash = collide ? 7 : table.hash_of(key, content);
+
+                auto &s = seen[key.tag][key.base];
+                int32_t expect = 0;
+                for (const auto &p : s) {
+                    if (p.first == e) expect = p.second;
+                }
+                const auto r = table.insert(history, key, hash, fresh);
+                if (expect == 0) {
+                    ASSERT_TRUE(r.second);
+                    ASSERT_EQ(r.first, fresh);
+                    s.push_back(std::make_pair(e, fresh));
+                    ++fresh;
+                    ++nkeys;
+                } else {
+                    ASSERT_FALSE(r.second);
+                    ASSERT_EQ(r.first, expect);
+                }
+                ASSERT_EQ(table.size(), nkeys);
+            }
+            // Keys with as many different entry lists as the tree allows.
+            EXPECT_GT(nkeys, 100u);
+        }
+    }
+}
+
 } // namespace
