@@ -304,6 +304,109 @@ void build_closure_sets(simctx_t<phistory_t> &ctx)
     for (const auto &x : numbers) x.first->byte_set = x.second;
 }
 
+void backward_cache_t::flush()
+{
+    nentries = 0;
+    nwords = 0;
+    std::fill(slots.begin(), slots.end(), 0u);
+    ++flushes;
+}
+
+void backward_cache_t::disable()
+{
+    enabled = false;
+}
+
+void backward_cache_t::shrink(size_t max_entries, size_t max_words)
+{
+    entries.resize(std::max<size_t>(max_entries, 1));
+    size_t n = 2;
+    while (n < 2 * entries.size()) n *= 2;
+    slots.assign(n, 0u);
+    words.resize(std::max(max_words, min_words));
+    flush();
+}
+
+namespace {
+
+// The bound on the words of a cache: a base and a share per NFA state, and
+// an absolute cap.
+const size_t CACHE_BASE_WORDS = 16384;
+const size_t CACHE_WORDS_PER_STATE = 64;
+const size_t CACHE_MAX_WORDS = size_t(1) << 22;
+// Work of finding the closing tags of every state's epsilon closure, past
+// which every state is taken to write every closing tag.
+const size_t MASK_BASE_WORK = 65536;
+const size_t MASK_WORK_PER_STATE = 64;
+
+void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask);
+
+} // namespace
+
+void build_backward_cache(simctx_t<phistory_t> &ctx)
+{
+    backward_cache_t &bc = ctx.backward_cache;
+    const nfa_t &nfa = ctx.nfa;
+    const size_t n = nfa.size, ntags = nfa.tags.size();
+    bc = backward_cache_t();
+    if (n == 0) return;
+
+    const size_t nclosing = ntags / 2;
+    bc.mask_words = std::max<size_t>(1, (nclosing + 63) / 64);
+    bc.class_words = (nclosing + 15) / 16;
+    size_t nsinks = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const nfa_state_t::kind_t kind = nfa.states[i].kind;
+        nsinks += kind == nfa_state_t::RAN || kind == nfa_state_t::FIN;
+    }
+    bc.min_words = backward_cache_t::MAX_START + bc.class_words + nsinks * (2 + ntags);
+    if (bc.min_words > CACHE_MAX_WORDS || n * bc.mask_words > CACHE_MAX_WORDS) return;
+    const size_t nwords = std::min(CACHE_MAX_WORDS,
+        std::max(CACHE_BASE_WORDS + CACHE_WORDS_PER_STATE * n, 2 * bc.min_words));
+
+    // The closing tags of each state's epsilon closure, by a depth-first
+    // walk from each state; past the budget every state is taken to write
+    // every closing tag, which only makes keys finer.
+    const size_t mw = bc.mask_words;
+    bc.tag_masks.assign(n * mw, 0);
+    std::vector<uint32_t> seen(n, 0);
+    std::vector<const nfa_state_t*> stack;
+    const size_t budget = MASK_BASE_WORK + MASK_WORK_PER_STATE * n;
+    size_t work = 0;
+    for (size_t i = 0; i < n && work <= budget; ++i) {
+        const uint32_t stamp = static_cast<uint32_t>(i + 1);
+        uint64_t *m = &bc.tag_masks[mw * i];
+        stack.assign(1, &nfa.states[i]);
+        seen[i] = stamp;
+        while (!stack.empty() && work <= budget) {
+            const nfa_state_t *s = stack.back();
+            stack.pop_back();
+            ++work;
+            if (s->kind == nfa_state_t::TAG) add_closing_bits(nfa.tags, s->tag.info, m);
+            for (uint32_t a = 0; const nfa_state_t *x = eps_succ(s, a); ++a) {
+                const size_t j = state_index(nfa, x);
+                if (seen[j] == stamp) continue;
+                seen[j] = stamp;
+                stack.push_back(x);
+            }
+        }
+    }
+    if (work > budget) {
+        for (size_t j = 0; j < nclosing; ++j) {
+            for (size_t i = 0; i < n; ++i) bc.tag_masks[mw * i + j / 64] |= uint64_t(1) << (j % 64);
+        }
+    }
+
+    bc.mask_scratch.assign(mw, 0);
+    bc.key_scratch.assign(backward_cache_t::MAX_START + bc.class_words, 0);
+    bc.entries.resize(std::max<size_t>(64, nwords / 16));
+    size_t nslots = 2;
+    while (nslots < 2 * bc.entries.size()) nslots *= 2;
+    bc.slots.assign(nslots, 0u);
+    bc.words.resize(nwords);
+    bc.enabled = true;
+}
+
 namespace {
 
 // The states a closure keeps: all, or (`prune`) those whose closure byte set
@@ -595,6 +698,286 @@ void closure_forward(bctx_t &ctx, filter_t f)
     }
 }
 
+// Replayed closures.
+//
+// A step whose configurations all name one row R computes a closure that is
+// a function of its start states (in order) and of a small class of R. Every
+// row that the closure makes is R with the tags of one path applied; each
+// tag written in the step gets the current position v, or absent. The
+// comparisons of a relaxation read the leftmost occurrences of closing tags
+// of two such rows, and for a tag that both paths wrote, or that neither
+// did, the values do not depend on R (neither wrote it: both are R's value
+// and compare equal). For a tag that only one path wrote, one side is v or
+// absent and the other is R's leftmost occurrence e, which is not met
+// (POS_UNSEEN), absent (POS_ABSENT), or a position met in an earlier step,
+// which lies to the right, so e > v. By the comparison of candidate_wins,
+// with x the written value:
+//
+//     R's e      candidate x, existing e      candidate e, existing x
+//     not met    x != e, e not met: loses     e < x: loses
+//     absent     x = v wins, x = absent ties  loses (x >= e)
+//     right      loses (e > x)                wins (x < e)
+//
+// Each outcome depends only on the class of e (not met, absent, to the
+// right), never on which position to the right, and the schedules are
+// deterministic; so the closure, the order in which its states enter it and
+// the tags applied on the path that each state keeps are the same for every
+// R of one class on the closing tags that the closure can write (the other
+// tags are never compared). A step starts from one configuration wherever
+// the reversed expression is unambiguous, as in long runs inside a group,
+// and so most steps of typical expressions are such steps.
+//
+// The cache key is thus (start states, classes of R on the closing tags
+// written in their epsilon closures). On a miss the closure runs, without
+// the byte filter, from a row that holds those classes and nothing else: a
+// position to the right as POS_RIGHT, every other tag not met. Its range
+// and final states, in closure order, are stored with the net operations
+// that their rows differ by: a leftmost occurrence that changed was last set
+// to v or absent on the path; a rightmost one that changed was not met and
+// was first set to v or absent. A write that leaves the row as it was (an
+// absent tag marked absent again) is not seen and need not be: every R of
+// the class holds the same value there. The rightmost occurrence of a tag
+// is set only where R had not met the tag, as apply_tag does; for the
+// classed tags that is exactly the class "not met", as the two occurrences
+// are written together the first time. Replay keeps, as the byte filter
+// would, the states whose closure byte set holds the next byte: the
+// filtered closure is the unfiltered one restricted to them (see the
+// closure byte sets above), in the same order.
+
+const pos_t POS_RIGHT = 0xFFFFFFFFu;  // stands for any position to the right
+
+inline uint32_t pos_class(pos_t p)
+{
+    return p < 2 ? p : 2;
+}
+
+inline unsigned lowest_bit(uint64_t m)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(m));
+#else
+    unsigned j = 0;
+    while (!((m >> j) & 1u)) ++j;
+    return j;
+#endif
+}
+
+inline uint64_t mix64(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Adds to `mask` the closing tags that a tag transition writes, as bits j of
+// tags 2j + 1: its own tag and, for a negative tag, those of its range.
+void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask)
+{
+    auto add = [mask](size_t t) {
+        if (t & 1u) mask[(t >> 1) / 64] |= uint64_t(1) << ((t >> 1) % 64);
+    };
+    add(tag.idx);
+    if (tag.neg) {
+        for (size_t k = tags[tag.idx].neg_lo; k < tags[tag.idx].neg_hi; ++k) add(k);
+    }
+}
+
+// The closure of a cached entry applied to row r: the kept states enter the
+// closure in their stored order, each with r itself or a new row of r with
+// its operations applied.
+HOT_INLINE void replay(bctx_t &ctx, const backward_cache_t::entry_t &e, int32_t r, filter_t f)
+{
+    typedef backward_cache_t bc_t;
+    const uint32_t *w = ctx.backward_cache.words.data() + e.items;
+    const size_t ntags = ctx.nfa.tags.size();
+    const pos_t now = pos_at(ctx.step);
+
+    for (uint32_t i = 0; i < e.nitems; ++i) {
+        nfa_state_t *s = &ctx.nfa.states[w[0]];
+        const uint32_t n = w[1];
+        const uint32_t *op = w + 2;
+        w += 2 + n;
+        if (!f.wants(s)) continue;
+
+        int32_t h = r;
+        if (n != 0) {
+            h = new_row(ctx);
+            pos_t *p = row(ctx, h);
+            copy_row(p, row(ctx, r), ntags);
+            for (const uint32_t *end = op + n; op != end; ++op) {
+                const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+                p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+                if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                    p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+                }
+            }
+        }
+        ref_row(ctx, h);
+        ctx.closure.push_back({s, 0, h});
+    }
+}
+
+// Runs the closure of `reach`, whose configurations all name one row, from
+// the row of the class that the key (start states, then the classes of the
+// closing tags of `mask`, 2 bits per tag, 16 tags a word) describes, stores
+// it as an entry under the key and returns the entry; `reach` is consumed.
+// The cache is emptied first if the entry might not fit.
+const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, size_t nkey,
+                                            size_t k, const uint64_t *mask, uint32_t hash)
+{
+    typedef backward_cache_t bc_t;
+    bc_t &bc = ctx.backward_cache;
+    const size_t ntags = ctx.nfa.tags.size();
+    const uint32_t *classes = key + k;
+    ++bc.misses;
+
+    // The row of the class, held until the closure is folded.
+    const int32_t syn = new_row(ctx);
+    pos_t *q = row(ctx, syn);
+    std::fill(q, q + 2 * ntags, POS_UNSEEN);
+    for (size_t w = 0; w < bc.mask_words; ++w) {
+        for (uint64_t m = mask[w]; m != 0; m &= m - 1) {
+            const size_t j = 64 * w + lowest_bit(m);
+            const uint32_t c = (classes[j / 16] >> (2 * (j % 16))) & 3u;
+            const pos_t v = c == 0 ? POS_UNSEEN : c == 1 ? POS_ABSENT : POS_RIGHT;
+            q[2 * (2 * j + 1)] = q[2 * (2 * j + 1) + 1] = v;
+        }
+    }
+    ref_row(ctx, syn);
+    for (conf_t &x : ctx.reach) {
+        unref_row(ctx, x.hidx);
+        ref_row(ctx, syn);
+        x.hidx = syn;
+    }
+
+    const filter_t all(ctx, false, 0);
+    if (ctx.flags & REG_GTOP) {
+        closure_gtop(ctx, all);
+    } else {
+        closure_gor1(ctx, all);
+    }
+
+    // An entry takes at most min_words words.
+    if (bc.nentries == bc.entries.size() || bc.words.size() - bc.nwords < bc.min_words) {
+        bc.flush();
+    }
+    bc_t::entry_t &e = bc.entries[bc.nentries];
+    e.hash = hash;
+    e.key = static_cast<uint32_t>(bc.nwords);
+    e.nkey = static_cast<uint32_t>(nkey);
+    std::copy(key, key + nkey, bc.words.begin() + static_cast<ptrdiff_t>(bc.nwords));
+    bc.nwords += nkey;
+    e.items = static_cast<uint32_t>(bc.nwords);
+    e.nitems = 0;
+
+    for (const conf_t &x : ctx.closure) {
+        nfa_state_t *s = x.state;
+        if (is_sink(s)) {
+            uint32_t *w = bc.words.data() + bc.nwords;
+            const pos_t *a = row(ctx, x.hidx);
+            uint32_t n = 0;
+            for (size_t t = 0; t < ntags; ++t) {
+                if (a[2 * t] == q[2 * t]) continue;
+                assert(a[2 * t] == POS_ABSENT || a[2 * t] == pos_at(ctx.step));
+                uint32_t o = static_cast<uint32_t>(t);
+                if (a[2 * t] == POS_ABSENT) o |= bc_t::LEFT_ABSENT;
+                if (a[2 * t + 1] != q[2 * t + 1]) {
+                    assert(q[2 * t + 1] == POS_UNSEEN);
+                    o |= bc_t::RIGHT_SET;
+                    if (a[2 * t + 1] == POS_ABSENT) o |= bc_t::RIGHT_ABSENT;
+                }
+                w[2 + n++] = o;
+            }
+            w[0] = static_cast<uint32_t>(state_index(ctx.nfa, s));
+            w[1] = n;
+            bc.nwords += 2 + n;
+            ++e.nitems;
+        }
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        s->next_arc = 0;
+        unref_row(ctx, x.hidx);
+    }
+    ctx.closure.clear();
+    unref_row(ctx, syn);
+
+    // Fewer entries than slots: a free slot ends every probe.
+    const size_t smask = bc.slots.size() - 1;
+    size_t i = hash & smask;
+    while (bc.slots[i] != 0) i = (i + 1) & smask;
+    bc.slots[i] = static_cast<uint32_t>(++bc.nentries);
+    return e;
+}
+
+// The closure of a step whose configurations all name one row, replayed
+// from the cache (filled first on a miss). Returns false, leaving `reach`
+// as it is, for a step that the cache does not serve.
+bool cached_closure(bctx_t &ctx, filter_t f)
+{
+    backward_cache_t &bc = ctx.backward_cache;
+    std::vector<conf_t> &reach = ctx.reach;
+    const size_t k = reach.size();
+    if (!bc.enabled || k == 0 || k > backward_cache_t::MAX_START) return false;
+
+    const int32_t r = reach[0].hidx;
+    const size_t mw = bc.mask_words;
+    uint64_t *mask = bc.mask_scratch.data();
+    uint32_t *key = bc.key_scratch.data();
+    for (size_t w = 0; w < mw; ++w) mask[w] = 0;
+    for (size_t i = 0; i < k; ++i) {
+        if (reach[i].hidx != r) return false;
+        const uint32_t s = static_cast<uint32_t>(state_index(ctx.nfa, reach[i].state));
+        key[i] = s;
+        const uint64_t *m = &bc.tag_masks[mw * s];
+        for (size_t w = 0; w < mw; ++w) mask[w] |= m[w];
+    }
+
+    // The classes of row r on the closing tags of the mask.
+    const pos_t *p = row(ctx, r);
+    uint32_t *classes = key + k;
+    const size_t nkey = k + bc.class_words;
+    for (size_t w = 0; w < bc.class_words; ++w) classes[w] = 0;
+    for (size_t w = 0; w < mw; ++w) {
+        for (uint64_t m = mask[w]; m != 0; m &= m - 1) {
+            const size_t j = 64 * w + lowest_bit(m);
+            classes[j / 16] |= pos_class(p[2 * (2 * j + 1)]) << (2 * (j % 16));
+        }
+    }
+    uint64_t h = nkey;
+    for (size_t i = 0; i < nkey; ++i) h = (h + key[i]) * 0x9E3779B97F4A7C15ull;
+    h = mix64(h);
+    const uint32_t hash = static_cast<uint32_t>(h ^ (h >> 32));
+
+    const backward_cache_t::entry_t *e = nullptr;
+    const size_t smask = bc.slots.size() - 1;
+    for (size_t i = hash & smask; bc.slots[i] != 0; i = (i + 1) & smask) {
+        const backward_cache_t::entry_t &x = bc.entries[bc.slots[i] - 1];
+        if (x.hash != hash || x.nkey != nkey) continue;
+        const uint32_t *y = bc.words.data() + x.key;
+        size_t j = 0;
+        while (j < nkey && y[j] == key[j]) ++j;
+        if (j == nkey) {
+            e = &x;
+            break;
+        }
+    }
+
+    if (e) {
+        ++bc.hits;
+        replay(ctx, *e, r, f);
+        for (const conf_t &x : reach) unref_row(ctx, x.hidx);
+        reach.clear();
+        return true;
+    }
+
+    // r is held for the replay while the closure runs from the class's row.
+    ref_row(ctx, r);
+    const backward_cache_t::entry_t &filled = fill_entry(ctx, key, nkey, k, mask, hash);
+    replay(ctx, filled, r, f);
+    unref_row(ctx, r);
+    return true;
+}
+
 // The final state is in the backward closure: the reversed expression
 // matches from the current position to the end of the match. The rightmost
 // occurrence of every tag is its value; only the record made at offset 0,
@@ -687,7 +1070,9 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
         // that must reach the final state.
         const filter_t f(ctx, ctx.cursor != string,
                          ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u);
-        if (ctx.flags & REG_GTOP) {
+        if (cached_closure(ctx, f)) {
+            // Replayed.
+        } else if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx, f);
         } else {
             closure_gor1(ctx, f);
