@@ -42,7 +42,7 @@ struct backward_cache_t {
         uint32_t hash;
         uint32_t key;      // in `words`
         uint32_t nkey;
-        uint32_t items;    // in `words`: per kept state its index, n, n operations
+        uint32_t items;    // in `words`: per kept state its index, n, link, n operations
         uint32_t nitems;
     };
 
@@ -54,6 +54,7 @@ struct backward_cache_t {
     size_t class_words = 0;          // words of the classes in a key
     std::vector<uint64_t> mask_scratch;  // mask_words: the mask of a step
     std::vector<uint32_t> key_scratch;   // MAX_START + class_words: its key
+    std::vector<uint32_t*> kept_scratch; // range and final states: the items a step keeps
     std::vector<uint32_t> slots;     // open addressing, entry number + 1, 0 if free
     std::vector<entry_t> entries;
     size_t nentries = 0;

@@ -359,7 +359,7 @@ void build_backward_cache(simctx_t<phistory_t> &ctx)
         const nfa_state_t::kind_t kind = nfa.states[i].kind;
         nsinks += kind == nfa_state_t::RAN || kind == nfa_state_t::FIN;
     }
-    bc.min_words = backward_cache_t::MAX_START + bc.class_words + nsinks * (2 + ntags);
+    bc.min_words = backward_cache_t::MAX_START + bc.class_words + nsinks * (3 + ntags);
     if (bc.min_words > CACHE_MAX_WORDS || n * bc.mask_words > CACHE_MAX_WORDS) return;
     const size_t nwords = std::min(CACHE_MAX_WORDS,
         std::max(CACHE_BASE_WORDS + CACHE_WORDS_PER_STATE * n, 2 * bc.min_words));
@@ -399,6 +399,7 @@ void build_backward_cache(simctx_t<phistory_t> &ctx)
 
     bc.mask_scratch.assign(mw, 0);
     bc.key_scratch.assign(backward_cache_t::MAX_START + bc.class_words, 0);
+    bc.kept_scratch.assign(nsinks, nullptr);
     bc.entries.resize(std::max<size_t>(64, nwords / 16));
     size_t nslots = 2;
     while (nslots < 2 * bc.entries.size()) nslots *= 2;
@@ -796,8 +797,8 @@ HOT_INLINE void replay(bctx_t &ctx, const backward_cache_t::entry_t &e, int32_t 
     for (uint32_t i = 0; i < e.nitems; ++i) {
         nfa_state_t *s = &ctx.nfa.states[w[0]];
         const uint32_t n = w[1];
-        const uint32_t *op = w + 2;
-        w += 2 + n;
+        const uint32_t *op = w + 3;
+        w += 3 + n;
         if (!f.wants(s)) continue;
 
         int32_t h = r;
@@ -852,6 +853,7 @@ const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, si
     }
 
     const filter_t all(ctx, false, 0);
+    ctx.closure.clear();
     if (ctx.flags & REG_GTOP) {
         closure_gtop(ctx, all);
     } else {
@@ -887,11 +889,12 @@ const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, si
                     o |= bc_t::RIGHT_SET;
                     if (a[2 * t + 1] == POS_ABSENT) o |= bc_t::RIGHT_ABSENT;
                 }
-                w[2 + n++] = o;
+                w[3 + n++] = o;
             }
             w[0] = static_cast<uint32_t>(state_index(ctx.nfa, s));
             w[1] = n;
-            bc.nwords += 2 + n;
+            w[2] = 0;
+            bc.nwords += 3 + n;
             ++e.nitems;
         }
         s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
@@ -909,15 +912,16 @@ const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, si
     return e;
 }
 
-// The closure of a step whose configurations all name one row, replayed
-// from the cache (filled first on a miss). Returns false, leaving `reach`
-// as it is, for a step that the cache does not serve.
-bool cached_closure(bctx_t &ctx, filter_t f)
+// The entry of the step whose configurations are `reach`, if they all name
+// one row: looked up, or filled on a miss. Returns null, leaving `reach` as
+// it is, for a step that the cache does not serve; otherwise `reach` is
+// consumed and its row, *rp, is held once for the caller.
+const backward_cache_t::entry_t *find_entry(bctx_t &ctx, int32_t *rp)
 {
     backward_cache_t &bc = ctx.backward_cache;
     std::vector<conf_t> &reach = ctx.reach;
     const size_t k = reach.size();
-    if (!bc.enabled || k == 0 || k > backward_cache_t::MAX_START) return false;
+    if (!bc.enabled || k == 0 || k > backward_cache_t::MAX_START) return nullptr;
 
     const int32_t r = reach[0].hidx;
     const size_t mw = bc.mask_words;
@@ -925,7 +929,7 @@ bool cached_closure(bctx_t &ctx, filter_t f)
     uint32_t *key = bc.key_scratch.data();
     for (size_t w = 0; w < mw; ++w) mask[w] = 0;
     for (size_t i = 0; i < k; ++i) {
-        if (reach[i].hidx != r) return false;
+        if (reach[i].hidx != r) return nullptr;
         const uint32_t s = static_cast<uint32_t>(state_index(ctx.nfa, reach[i].state));
         key[i] = s;
         const uint64_t *m = &bc.tag_masks[mw * s];
@@ -962,19 +966,146 @@ bool cached_closure(bctx_t &ctx, filter_t f)
         }
     }
 
+    *rp = r;
+    ref_row(ctx, r);
     if (e) {
         ++bc.hits;
-        replay(ctx, *e, r, f);
         for (const conf_t &x : reach) unref_row(ctx, x.hidx);
         reach.clear();
+        return e;
+    }
+    return &fill_entry(ctx, key, nkey, k, mask, hash);
+}
+
+// The closure of a step whose configurations all name one row, replayed
+// from the cache into `closure`. Returns false, leaving `reach` as it is,
+// for a step that the cache does not serve.
+bool cached_closure(bctx_t &ctx, filter_t f)
+{
+    int32_t r;
+    const backward_cache_t::entry_t *e = find_entry(ctx, &r);
+    if (!e) return false;
+    replay(ctx, *e, r, f);
+    unref_row(ctx, r);
+    return true;
+}
+
+// The item of an entry that a step kept alone, remembered for the next
+// step: its link slot (item word 2) names the entry of the step that
+// follows it, once known, so that the step skips the key.
+struct link_t {
+    uint32_t *item = nullptr;
+    const backward_cache_t::entry_t *from = nullptr;
+    uint64_t epoch = 0;  // the cache's flush count when the item was kept
+};
+
+// Whether the key of the step after `item` of entry `from` (one
+// configuration, in state `next`) is a function of the two: every closing
+// tag that `next`'s closure can write is one whose class `from`'s key holds
+// (so the row's class there is known) or one that the item writes (absent,
+// or a position to the right of the next step).
+bool linkable(const backward_cache_t &bc, const backward_cache_t::entry_t &from,
+              const uint32_t *item, uint32_t next)
+{
+    const size_t mw = bc.mask_words;
+    const uint32_t *start = bc.words.data() + from.key;
+    for (size_t w = 0; w < mw; ++w) {
+        uint64_t need = bc.tag_masks[mw * next + w];
+        for (size_t i = 0; i + bc.class_words < from.nkey; ++i) need &= ~bc.tag_masks[mw * start[i] + w];
+        for (uint32_t i = 0; i < item[1]; ++i) {
+            const uint32_t t = item[3 + i] & backward_cache_t::TAG_MASK;
+            if ((t & 1u) && (t >> 1) / 64 == w) need &= ~(uint64_t(1) << ((t >> 1) % 64));
+        }
+        if (need != 0) return false;
+    }
+    return true;
+}
+
+// A whole step served by the cache, at an offset other than 0: the closure
+// of `reach` replayed, and the byte to the left taken, so that `reach`
+// holds the next step's configurations. Where one configuration goes on
+// from a row that nothing else names, its tags are applied to the row in
+// place. Returns false, leaving everything as it is, for a step that the
+// cache does not serve.
+bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
+{
+    typedef backward_cache_t bc_t;
+    bc_t &bc = ctx.backward_cache;
+    const bc_t::entry_t *e;
+    int32_t r;
+    if (link.item && link.epoch == bc.flushes && link.item[2] != 0) {
+        // `reach` is the one configuration that the item made; its name of
+        // the row becomes the hold.
+        e = &bc.entries[link.item[2] - 1];
+        r = ctx.reach[0].hidx;
+        ctx.reach.clear();
+        ++bc.hits;
+    } else {
+        const uint64_t epoch = bc.flushes;
+        const uint32_t next = ctx.reach.size() == 1
+            ? static_cast<uint32_t>(state_index(ctx.nfa, ctx.reach[0].state)) : 0;
+        e = find_entry(ctx, &r);
+        if (!e) {
+            link.item = nullptr;
+            return false;
+        }
+        if (link.item && link.epoch == epoch && bc.flushes == epoch && e->nkey == 1 + bc.class_words
+            && linkable(bc, *link.from, link.item, next)) {
+            link.item[2] = static_cast<uint32_t>(e - bc.entries.data()) + 1;
+        }
+    }
+
+    // The items that take the byte: range states whose byte set holds it.
+    uint32_t **kept = bc.kept_scratch.data();
+    size_t nkept = 0;
+    uint32_t *w = bc.words.data() + e->items;
+    for (uint32_t i = 0; i < e->nitems; ++i) {
+        if (f.wants(&ctx.nfa.states[w[0]])) kept[nkept++] = w;
+        w += 3 + w[1];
+    }
+
+    const pos_t now = pos_at(ctx.step);
+    --ctx.cursor;
+    --ctx.step;
+    if (nkept == 1 && ctx.row_refs[r] == 1) {
+        uint32_t *it = kept[0];
+        pos_t *p = row(ctx, r);
+        for (const uint32_t *op = it + 3, *end = op + it[1]; op != end; ++op) {
+            const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+            p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+            if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+            }
+        }
+        const nfa_state_t &s = ctx.nfa.states[it[0]];
+        assert(s.kind == nfa_state_t::RAN);
+        ctx.reach.push_back({s.ran.out, it[0], r});
+        link = {it, e, bc.flushes};
         return true;
     }
 
-    // r is held for the replay while the closure runs from the class's row.
-    ref_row(ctx, r);
-    const backward_cache_t::entry_t &filled = fill_entry(ctx, key, nkey, k, mask, hash);
-    replay(ctx, filled, r, f);
+    for (size_t i = 0; i < nkept; ++i) {
+        const uint32_t *it = kept[i];
+        int32_t h = r;
+        if (it[1] != 0) {
+            h = new_row(ctx);
+            pos_t *p = row(ctx, h);
+            copy_row(p, row(ctx, r), ctx.nfa.tags.size());
+            for (const uint32_t *op = it + 3, *end = op + it[1]; op != end; ++op) {
+                const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+                p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+                if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                    p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+                }
+            }
+        }
+        ref_row(ctx, h);
+        const nfa_state_t &s = ctx.nfa.states[it[0]];
+        assert(s.kind == nfa_state_t::RAN);
+        ctx.reach.push_back({s.ran.out, it[0], h});
+    }
     unref_row(ctx, r);
+    link = {nkept == 1 ? kept[0] : nullptr, e, bc.flushes};
     return true;
 }
 
@@ -1063,14 +1194,23 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     ref_row(ctx, start);
     ctx.reach.push_back({nfa.root, 0, start});
 
+    link_t link;
     for (;;) {
+        if (ctx.cursor != string && ctx.backward_cache.enabled) {
+            const filter_t f(ctx, true, static_cast<unsigned char>(ctx.cursor[-1]));
+            if (cached_step(ctx, f, link)) {
+                if (ctx.reach.empty()) break;
+                continue;
+            }
+        }
+        link.item = nullptr;
         ctx.closure.clear();
 
         // The last closure, at offset 0, keeps every state: it is the one
         // that must reach the final state.
         const filter_t f(ctx, ctx.cursor != string,
                          ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u);
-        if (cached_closure(ctx, f)) {
+        if (ctx.cursor == string && cached_closure(ctx, f)) {
             // Replayed.
         } else if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx, f);
