@@ -23,6 +23,11 @@ namespace libtarvo {
 struct backward_cache_t {
     // The most start states a cached closure may have.
     static constexpr size_t MAX_START = 16;
+    // Words of an item before its operations: the state's index, the number
+    // of operations, the link (entry number + 1 of the step that follows
+    // when the item is kept alone, 0 if not known) and the link's two extra
+    // tags (see regexec_nfa_backward.cc).
+    static constexpr size_t ITEM_HEAD = 5;
 
     // Bits of a folded operation on one tag of a row (the tag's index in
     // the low bits): the leftmost occurrence becomes the current position,
@@ -42,7 +47,7 @@ struct backward_cache_t {
         uint32_t hash;
         uint32_t key;      // in `words`
         uint32_t nkey;
-        uint32_t items;    // in `words`: per kept state its index, n, link, n operations
+        uint32_t items;    // in `words`: per kept state ITEM_HEAD words, then n operations
         uint32_t nitems;
     };
 

@@ -359,7 +359,8 @@ void build_backward_cache(simctx_t<phistory_t> &ctx)
         const nfa_state_t::kind_t kind = nfa.states[i].kind;
         nsinks += kind == nfa_state_t::RAN || kind == nfa_state_t::FIN;
     }
-    bc.min_words = backward_cache_t::MAX_START + bc.class_words + nsinks * (3 + ntags);
+    bc.min_words = backward_cache_t::MAX_START + bc.class_words
+        + nsinks * (backward_cache_t::ITEM_HEAD + ntags);
     if (bc.min_words > CACHE_MAX_WORDS || n * bc.mask_words > CACHE_MAX_WORDS) return;
     const size_t nwords = std::min(CACHE_MAX_WORDS,
         std::max(CACHE_BASE_WORDS + CACHE_WORDS_PER_STATE * n, 2 * bc.min_words));
@@ -797,8 +798,8 @@ HOT_INLINE void replay(bctx_t &ctx, const backward_cache_t::entry_t &e, int32_t 
     for (uint32_t i = 0; i < e.nitems; ++i) {
         nfa_state_t *s = &ctx.nfa.states[w[0]];
         const uint32_t n = w[1];
-        const uint32_t *op = w + 3;
-        w += 3 + n;
+        const uint32_t *op = w + backward_cache_t::ITEM_HEAD;
+        w += backward_cache_t::ITEM_HEAD + n;
         if (!f.wants(s)) continue;
 
         int32_t h = r;
@@ -889,12 +890,12 @@ const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, si
                     o |= bc_t::RIGHT_SET;
                     if (a[2 * t + 1] == POS_ABSENT) o |= bc_t::RIGHT_ABSENT;
                 }
-                w[3 + n++] = o;
+                w[bc_t::ITEM_HEAD + n++] = o;
             }
             w[0] = static_cast<uint32_t>(state_index(ctx.nfa, s));
             w[1] = n;
-            w[2] = 0;
-            bc.nwords += 3 + n;
+            w[2] = w[3] = w[4] = 0;
+            bc.nwords += bc_t::ITEM_HEAD + n;
             ++e.nitems;
         }
         s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
@@ -1000,23 +1001,46 @@ struct link_t {
 };
 
 // Whether the key of the step after `item` of entry `from` (one
-// configuration, in state `next`) is a function of the two: every closing
-// tag that `next`'s closure can write is one whose class `from`'s key holds
-// (so the row's class there is known) or one that the item writes (absent,
-// or a position to the right of the next step).
+// configuration, in state `next`) is a function of the two and of the
+// row's class on at most two more closing tags. Every closing tag that
+// `next`'s closure can write is one whose class `from`'s key holds, one that
+// the item writes (absent, or a position to the right of the next step), or
+// one that neither touches, whose class is then the row's as it was: those
+// last ones, at most two, go to extra[0] and extra[1] as tag index + 1
+// (0 for none), to be checked against the next entry's key.
 bool linkable(const backward_cache_t &bc, const backward_cache_t::entry_t &from,
-              const uint32_t *item, uint32_t next)
+              const uint32_t *item, uint32_t next, uint32_t extra[2])
 {
     const size_t mw = bc.mask_words;
     const uint32_t *start = bc.words.data() + from.key;
+    size_t nextra = 0;
+    extra[0] = extra[1] = 0;
     for (size_t w = 0; w < mw; ++w) {
         uint64_t need = bc.tag_masks[mw * next + w];
-        for (size_t i = 0; i + bc.class_words < from.nkey; ++i) need &= ~bc.tag_masks[mw * start[i] + w];
+        for (size_t i = 0; i + bc.class_words < from.nkey; ++i) {
+            need &= ~bc.tag_masks[mw * start[i] + w];
+        }
         for (uint32_t i = 0; i < item[1]; ++i) {
-            const uint32_t t = item[3 + i] & backward_cache_t::TAG_MASK;
+            const uint32_t t = item[backward_cache_t::ITEM_HEAD + i] & backward_cache_t::TAG_MASK;
             if ((t & 1u) && (t >> 1) / 64 == w) need &= ~(uint64_t(1) << ((t >> 1) % 64));
         }
-        if (need != 0) return false;
+        for (; need != 0; need &= need - 1) {
+            if (nextra == 2) return false;
+            extra[nextra++] = static_cast<uint32_t>(2 * (64 * w + lowest_bit(need)) + 1) + 1;
+        }
+    }
+    return true;
+}
+
+// Whether row p has the classes that the key of entry e (one start state)
+// holds for the extra tags of a link.
+inline bool extra_classes_match(const backward_cache_t &bc, const backward_cache_t::entry_t &e,
+                                const pos_t *p, const uint32_t *extra)
+{
+    const uint32_t *classes = bc.words.data() + e.key + 1;
+    for (size_t i = 0; i < 2 && extra[i] != 0; ++i) {
+        const uint32_t t = extra[i] - 1, j = t >> 1;
+        if (pos_class(p[2 * t]) != ((classes[j / 16] >> (2 * (j % 16))) & 3u)) return false;
     }
     return true;
 }
@@ -1033,7 +1057,9 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
     bc_t &bc = ctx.backward_cache;
     const bc_t::entry_t *e;
     int32_t r;
-    if (link.item && link.epoch == bc.flushes && link.item[2] != 0) {
+    if (link.item && link.epoch == bc.flushes && link.item[2] != 0
+        && extra_classes_match(bc, bc.entries[link.item[2] - 1], row(ctx, ctx.reach[0].hidx),
+                               link.item + 3)) {
         // `reach` is the one configuration that the item made; its name of
         // the row becomes the hold.
         e = &bc.entries[link.item[2] - 1];
@@ -1049,9 +1075,12 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
             link.item = nullptr;
             return false;
         }
-        if (link.item && link.epoch == epoch && bc.flushes == epoch && e->nkey == 1 + bc.class_words
-            && linkable(bc, *link.from, link.item, next)) {
+        uint32_t extra[2];
+        if (link.item && link.epoch == epoch && bc.flushes == epoch
+            && e->nkey == 1 + bc.class_words && linkable(bc, *link.from, link.item, next, extra)) {
             link.item[2] = static_cast<uint32_t>(e - bc.entries.data()) + 1;
+            link.item[3] = extra[0];
+            link.item[4] = extra[1];
         }
     }
 
@@ -1061,7 +1090,7 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
     uint32_t *w = bc.words.data() + e->items;
     for (uint32_t i = 0; i < e->nitems; ++i) {
         if (f.wants(&ctx.nfa.states[w[0]])) kept[nkept++] = w;
-        w += 3 + w[1];
+        w += bc_t::ITEM_HEAD + w[1];
     }
 
     const pos_t now = pos_at(ctx.step);
@@ -1070,7 +1099,7 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
     if (nkept == 1 && ctx.row_refs[r] == 1) {
         uint32_t *it = kept[0];
         pos_t *p = row(ctx, r);
-        for (const uint32_t *op = it + 3, *end = op + it[1]; op != end; ++op) {
+        for (const uint32_t *op = it + bc_t::ITEM_HEAD, *end = op + it[1]; op != end; ++op) {
             const uint32_t o = *op, t = o & bc_t::TAG_MASK;
             p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
             if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
@@ -1091,7 +1120,7 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
             h = new_row(ctx);
             pos_t *p = row(ctx, h);
             copy_row(p, row(ctx, r), ctx.nfa.tags.size());
-            for (const uint32_t *op = it + 3, *end = op + it[1]; op != end; ++op) {
+            for (const uint32_t *op = it + bc_t::ITEM_HEAD, *end = op + it[1]; op != end; ++op) {
                 const uint32_t o = *op, t = o & bc_t::TAG_MASK;
                 p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
                 if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
