@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <memory>
 #include <vector>
 
 namespace tarvo {
@@ -79,6 +80,40 @@ struct backward_cache_t {
     // `max_words` words (at least min_words), emptied, for tests of the
     // refill path.
     void shrink(size_t max_entries, size_t max_words);
+};
+
+// The steps of the backward matcher's forward pass (the search for the end
+// of the longest match), kept as a bounded lazy DFA: a DFA state is the set
+// of forward NFA states that a step starts from, and its transition on a
+// byte is the set that the next step starts from, worked out by the NFA
+// simulation the first time it is taken. A state also records whether the
+// final state is in its closure. The storage is sized when the record is
+// made; when it is full the DFA is emptied and built again.
+struct forward_dfa_t {
+    static constexpr uint32_t UNKNOWN = 0;           // transition not worked out yet
+    static constexpr uint32_t DEAD = 0xFFFFFFFFu;    // to the empty set
+
+    bool enabled = false;
+    size_t max_states = 0;
+    size_t nstates = 0;
+    // max_states x 256: UNKNOWN, DEAD or state + 1; a state's row is
+    // cleared when the state is added, so the rest is never read unwritten.
+    std::unique_ptr<uint32_t[]> next;
+    std::vector<uint8_t> final;      // max_states: the final state is in the closure
+    std::vector<uint32_t> set_at;    // max_states: the state's set in `sets`
+    std::vector<uint32_t> set_len;   // max_states
+    std::vector<uint32_t> hashes;    // max_states
+    std::vector<uint32_t> slots;     // open addressing, state + 1, 0 if free
+    std::vector<uint32_t> sets;      // forward NFA state indices, sorted per set
+    size_t nsets = 0;
+    std::vector<uint32_t> scratch;   // one set being built
+    uint64_t flushes = 0;            // counted for the tests
+
+    // Forgets every state.
+    void flush();
+    // Shrinks the DFA to `states` states (at least one), emptied, for tests
+    // of the refill path.
+    void shrink(size_t states);
 };
 
 } // namespace libtarvo

@@ -312,6 +312,28 @@ void backward_cache_t::flush()
     ++flushes;
 }
 
+void forward_dfa_t::flush()
+{
+    nstates = 0;
+    nsets = 0;
+    std::fill(slots.begin(), slots.end(), 0u);
+    ++flushes;
+}
+
+void forward_dfa_t::shrink(size_t states)
+{
+    max_states = std::max<size_t>(states, 1);
+    next.reset(new uint32_t[max_states * 256]);
+    final.assign(max_states, 0);
+    set_at.assign(max_states, 0);
+    set_len.assign(max_states, 0);
+    hashes.assign(max_states, 0);
+    size_t nslots = 2;
+    while (nslots < 2 * max_states) nslots *= 2;
+    slots.assign(nslots, 0u);
+    flush();
+}
+
 void backward_cache_t::disable()
 {
     enabled = false;
@@ -338,10 +360,31 @@ const size_t CACHE_MAX_WORDS = size_t(1) << 22;
 // which every state is taken to write every closing tag.
 const size_t MASK_BASE_WORK = 65536;
 const size_t MASK_WORK_PER_STATE = 64;
+// The bound on the states of the forward pass's lazy DFA (a row of 256
+// transitions each) and on the words of their sets.
+const size_t FORWARD_MAX_STATES = 512;
+const size_t FORWARD_BASE_STATES = 16;
+const size_t FORWARD_SET_WORDS = 65536;
 
 void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask);
 
 } // namespace
+
+// Sizes the forward pass's lazy DFA: up to FORWARD_MAX_STATES states, or
+// fewer for a small NFA, and room for the sets of all of them.
+void build_forward_dfa(simctx_t<phistory_t> &ctx)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    d = forward_dfa_t();
+    const size_t n = ctx.forward_nfa ? ctx.forward_nfa->size : 0;
+    if (n == 0) return;
+    d.shrink(std::min(FORWARD_MAX_STATES, FORWARD_BASE_STATES + 2 * n));
+    d.flushes = 0;
+    // Sets hold distinct states: one of n states fits whatever is left.
+    d.sets.assign(std::max(FORWARD_SET_WORDS, 2 * n), 0);
+    d.scratch.reserve(n);
+    d.enabled = true;
+}
 
 void build_backward_cache(simctx_t<phistory_t> &ctx)
 {
@@ -349,6 +392,7 @@ void build_backward_cache(simctx_t<phistory_t> &ctx)
     const nfa_t &nfa = ctx.nfa;
     const size_t n = nfa.size, ntags = nfa.tags.size();
     bc = backward_cache_t();
+    build_forward_dfa(ctx);
     if (n == 0) return;
 
     const size_t nclosing = ntags / 2;
@@ -1138,6 +1182,124 @@ bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
     return true;
 }
 
+// The forward pass's lazy DFA. The forward closure keeps the final state
+// whatever the next byte (its closure byte set is full), so whether a step
+// reaches it depends on the set the step starts from alone; the set that the
+// next step starts from depends on the set and the byte. The closure
+// is run by closure_forward, exactly as without the DFA, the first time a
+// transition is taken.
+
+// The DFA state of the set in d.scratch (sorted, distinct), added if new.
+// Adding to a full DFA empties it first, which `flushed` reports.
+uint32_t forward_state(bctx_t &ctx, bool *flushed)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const std::vector<uint32_t> &set = d.scratch;
+    uint64_t h = set.size();
+    for (uint32_t x : set) h = (h + x) * 0x9E3779B97F4A7C15ull;
+    h = mix64(h);
+    const uint32_t hash = static_cast<uint32_t>(h ^ (h >> 32));
+    const size_t smask = d.slots.size() - 1;
+    for (size_t i = hash & smask; d.slots[i] != 0; i = (i + 1) & smask) {
+        const uint32_t q = d.slots[i] - 1;
+        if (d.hashes[q] == hash && d.set_len[q] == set.size()
+            && std::equal(set.begin(), set.end(), d.sets.begin() + d.set_at[q])) {
+            return q;
+        }
+    }
+
+    if (d.nstates == d.max_states || d.sets.size() - d.nsets < set.size()) {
+        // Each state's transitions are cleared when it is added.
+        d.flush();
+        *flushed = true;
+    }
+    const uint32_t q = static_cast<uint32_t>(d.nstates++);
+    d.hashes[q] = hash;
+    d.set_at[q] = static_cast<uint32_t>(d.nsets);
+    d.set_len[q] = static_cast<uint32_t>(set.size());
+    std::copy(set.begin(), set.end(), d.sets.begin() + static_cast<ptrdiff_t>(d.nsets));
+    d.nsets += set.size();
+    std::fill(d.next.get() + 256 * size_t(q), d.next.get() + 256 * size_t(q + 1),
+              forward_dfa_t::UNKNOWN);
+
+    // Whether the final state is in the closure: a closure that keeps every
+    // state.
+    const nfa_t &fwd = *ctx.forward_nfa;
+    ctx.reach.clear();
+    for (uint32_t x : set) ctx.reach.push_back({&fwd.states[x], 0, 0});
+    closure_forward(ctx, filter_t(ctx, false, 0));
+    bool fin = false;
+    for (const conf_t &x : ctx.closure) {
+        x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        fin = fin || x.state->kind == nfa_state_t::FIN;
+    }
+    ctx.closure.clear();
+    d.final[q] = fin;
+
+    size_t i = hash & smask;
+    while (d.slots[i] != 0) i = (i + 1) & smask;
+    d.slots[i] = q + 1;
+    return q;
+}
+
+// The transition of DFA state q on byte c (not NUL), worked out by the
+// forward simulation's step: DEAD or the next state + 1.
+uint32_t forward_transition(bctx_t &ctx, uint32_t q, uint32_t c)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const nfa_t &fwd = *ctx.forward_nfa;
+    ctx.reach.clear();
+    for (uint32_t i = 0; i < d.set_len[q]; ++i) {
+        ctx.reach.push_back({&fwd.states[d.sets[d.set_at[q] + i]], 0, 0});
+    }
+    closure_forward(ctx, filter_t(ctx, true, c));
+    d.scratch.clear();
+    for (const conf_t &x : ctx.closure) {
+        nfa_state_t *s = x.state;
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
+            d.scratch.push_back(static_cast<uint32_t>(state_index(fwd, s->ran.out)));
+        }
+    }
+    ctx.closure.clear();
+    if (d.scratch.empty()) {
+        d.next[256 * size_t(q) + c] = forward_dfa_t::DEAD;
+        return forward_dfa_t::DEAD;
+    }
+    std::sort(d.scratch.begin(), d.scratch.end());
+    d.scratch.erase(std::unique(d.scratch.begin(), d.scratch.end()), d.scratch.end());
+    bool flushed = false;
+    const uint32_t to = forward_state(ctx, &flushed) + 1;
+    if (!flushed) d.next[256 * size_t(q) + c] = to;
+    return to;
+}
+
+// The forward pass by the lazy DFA: sets ctx.rule and ctx.marker as the
+// simulation does (the marker one past the byte after the longest match).
+void forward_pass_dfa(bctx_t &ctx, const char *string)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const nfa_t &fwd = *ctx.forward_nfa;
+    d.scratch.assign(1, static_cast<uint32_t>(state_index(fwd, fwd.root)));
+    bool flushed = false;
+    uint32_t q = forward_state(ctx, &flushed);
+    const char *p = string;
+    for (;;) {
+        const uint32_t c = static_cast<unsigned char>(*p++);
+        if (d.final[q]) {
+            ctx.rule = 0;
+            ctx.marker = p;
+        }
+        if (c == 0) break;
+        uint32_t to = d.next[256 * size_t(q) + c];
+        if (to == forward_dfa_t::UNKNOWN) to = forward_transition(ctx, q, c);
+        if (to == forward_dfa_t::DEAD) break;
+        q = to - 1;
+    }
+    ctx.cursor = p;
+    ctx.reach.clear();
+}
+
 // The final state is in the backward closure: the reversed expression
 // matches from the current position to the end of the match. The rightmost
 // occurrence of every tag is its value; only the record made at offset 0,
@@ -1174,36 +1336,40 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     ctx.cursor = ctx.marker = string;
     ctx.sorted_confs.clear();
     if (!fwd.root || !nfa.root) return REG_NOMATCH;
-    ctx.reach.push_back({fwd.root, 0, 0});
+    if (ctx.forward_dfa.enabled) {
+        forward_pass_dfa(ctx, string);
+    } else {
+        ctx.reach.push_back({fwd.root, 0, 0});
 
-    for (;;) {
-        const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
-        closure_forward(ctx, filter_t(ctx, true, c));
-        if (c == 0 || ctx.closure.empty()) break;
+        for (;;) {
+            const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+            closure_forward(ctx, filter_t(ctx, true, c));
+            if (c == 0 || ctx.closure.empty()) break;
 
-        for (size_t i = ctx.closure.size(); i > 0; --i) {
-            nfa_state_t *s = ctx.closure[i - 1].state;
-            s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-            if (s->kind == nfa_state_t::FIN) {
+            for (size_t i = ctx.closure.size(); i > 0; --i) {
+                nfa_state_t *s = ctx.closure[i - 1].state;
+                s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+                if (s->kind == nfa_state_t::FIN) {
+                    ctx.rule = 0;
+                    ctx.marker = ctx.cursor;
+                } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
+                    ctx.reach.push_back({s->ran.out, 0, 0});
+                }
+            }
+            ++ctx.step;
+        }
+
+        // The loop ended on the terminating NUL (a match may reach the end of
+        // the subject) or on an empty closure (nothing to restore).
+        for (const conf_t &x : ctx.closure) {
+            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+            if (x.state->kind == nfa_state_t::FIN) {
                 ctx.rule = 0;
                 ctx.marker = ctx.cursor;
-            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
-                ctx.reach.push_back({s->ran.out, 0, 0});
             }
         }
-        ++ctx.step;
+        ctx.reach.clear();
     }
-
-    // The loop ended on the terminating NUL (a match may reach the end of
-    // the subject) or on an empty closure (nothing to restore).
-    for (const conf_t &x : ctx.closure) {
-        x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-        if (x.state->kind == nfa_state_t::FIN) {
-            ctx.rule = 0;
-            ctx.marker = ctx.cursor;
-        }
-    }
-    ctx.reach.clear();
 
     if (ctx.rule == Rule::NONE) return REG_NOMATCH;
     const uint32_t len = static_cast<uint32_t>(ctx.marker - string - 1);

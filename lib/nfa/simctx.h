@@ -110,6 +110,7 @@ struct simctx_t {
     size_t npair_rows;
     size_t nfree_rows;
     backward_cache_t backward_cache;  // REG_BACKWARD: closures kept for replay
+    forward_dfa_t forward_dfa;        // REG_BACKWARD: steps of the forward pass
 
     // `nsub` (submatch slots, whole match included) is accepted for the
     // caller's convenience; the context has no use for it. Under
@@ -143,9 +144,9 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
 void build_closure_sets(simctx_t<phistory_t> &ctx);
 
 // Sizes ctx.backward_cache (empty) and the closing tags that each state's
-// epsilon closure can write; leaves it disabled if the expression has more
-// than 32 closing tags or its largest entry would exceed the cache's bound.
-// Runs after build_closure_sets, when the record is made.
+// epsilon closure can write, and ctx.forward_dfa (empty); leaves either
+// disabled if its largest entry would exceed its bound. Runs after
+// build_closure_sets, when the record is made.
 void build_backward_cache(simctx_t<phistory_t> &ctx);
 
 // Fills ctx.kclosures with the precomputed closures of the Kuklewicz

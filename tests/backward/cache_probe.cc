@@ -18,6 +18,11 @@ libtarvo::backward_cache_t &cache(void *record)
     return static_cast<libtarvo::simctx_t<phistory_t>*>(re(record).simctx)->backward_cache;
 }
 
+libtarvo::forward_dfa_t &dfa(void *record)
+{
+    return static_cast<libtarvo::simctx_t<phistory_t>*>(re(record).simctx)->forward_dfa;
+}
+
 } // namespace
 
 cache_probe_t::cache_probe_t(const char *pattern, int flags)
@@ -32,9 +37,21 @@ cache_probe_t::~cache_probe_t()
     delete static_cast<regex_t*>(record);
 }
 
-bool cache_probe_t::cached() const { return cache(record).enabled; }
-void cache_probe_t::disable() { cache(record).disable(); }
-void cache_probe_t::shrink() { cache(record).shrink(1, 0); }
+bool cache_probe_t::cached() const { return cache(record).enabled && dfa(record).enabled; }
+
+void cache_probe_t::disable()
+{
+    cache(record).disable();
+    dfa(record).enabled = false;
+}
+
+void cache_probe_t::shrink()
+{
+    cache(record).shrink(1, 0);
+    dfa(record).shrink(1);
+}
+
+uint64_t cache_probe_t::dfa_flushes() const { return dfa(record).flushes; }
 uint64_t cache_probe_t::hits() const { return cache(record).hits; }
 uint64_t cache_probe_t::misses() const { return cache(record).misses; }
 uint64_t cache_probe_t::flushes() const { return cache(record).flushes; }

@@ -24,17 +24,22 @@ public:
     cache_probe_t &operator=(const cache_probe_t &) = delete;
 
     bool ok() const { return compiled; }
-    // Whether the record has a closure cache.
+    // Whether the record has a closure cache and a lazy DFA for its
+    // forward pass.
     bool cached() const;
-    // Drops the cache: every closure then runs at match time.
+    // Drops both: every closure and every forward step then runs at match
+    // time.
     void disable();
-    // Shrinks the cache to its least size (one entry, the words of the
-    // largest entry), so that it is emptied and filled again all the time.
+    // Shrinks both to their least size (one entry of the words of the
+    // largest entry, one DFA state), so that they are emptied and filled
+    // again all the time.
     void shrink();
-    // Counters of the cache: closures replayed, closures stored, times emptied.
+    // Counters of the cache: closures replayed, closures stored, times
+    // emptied; and the times the DFA was emptied.
     uint64_t hits() const;
     uint64_t misses() const;
     uint64_t flushes() const;
+    uint64_t dfa_flushes() const;
     // The match of `subject` as "(so,eo)" per submatch, or "no match".
     std::string match(const std::string &subject) const;
 

@@ -1,10 +1,11 @@
-// The closure cache of the backward POSIX matcher: a record that replays
-// cached closures, the same record with the cache shrunk to one entry (so
-// that it is emptied and refilled all the time) and the same record with the
-// cache dropped (every closure run at match time, the way the cache fills
-// its entries being no part of it) must report the same submatches on every
-// subject, under both closure schedules. Where the schedules give the POSIX
-// parse, the forward POSIX matcher must agree too.
+// The closure cache of the backward POSIX matcher and the lazy DFA of its
+// forward pass: a record that replays cached closures and DFA steps, the
+// same record with both shrunk to one entry and one state (so that they are
+// emptied and refilled all the time) and the same record with both dropped
+// (every closure and forward step run at match time, the way the cache and
+// the DFA fill their entries being no part of it) must report the same
+// submatches on every subject, under both closure schedules. Where the
+// schedules give the POSIX parse, the forward POSIX matcher must agree too.
 
 #include <stdint.h>
 #include <random>
@@ -70,6 +71,7 @@ uint64_t check_agree(const std::string &re, int flags, const std::vector<std::st
     if (small.misses() > 1) {
         EXPECT_GT(small.flushes(), 0u);
     }
+    EXPECT_GT(small.dfa_flushes(), 0u);
     return fast.hits();
 }
 
