@@ -6,7 +6,9 @@
 // 1. Forward, over the forward NFA (the expression as written, without
 //    tags): a plain NFA simulation anchored at offset 0 that only finds L,
 //    the end of the longest match. No match here means no match at all, and
-//    the backward pass does not run.
+//    the backward pass does not run. Its steps are memoized as a bounded
+//    lazy DFA over the sets of NFA states that they start from (see the
+//    forward pass's lazy DFA below).
 //
 // 2. Backward, over the primary NFA (built from the reversed expression),
 //    from offset L down to offset 0. Every configuration in the closure has
@@ -35,8 +37,9 @@
 // empty iteration of a counted group, which repeats the group's last closing
 // position and marks its inner groups absent.
 //
-// Rows of position pairs are never changed once written, so configurations
-// share them: an arc without a tag passes its row on by index (conf_t::hidx),
+// Rows of position pairs are never changed while more than one configuration
+// names them (a cached step may apply tags in place to a row that only the
+// configuration moving on names), so configurations share them: an arc without a tag passes its row on by index (conf_t::hidx),
 // and only a tag arc writes a new row, a copy of its source with the tag
 // applied. Rows come from a pool in the record's simulation context (so
 // backward matches on different records never share state) and are counted
@@ -51,13 +54,21 @@
 // final state): see the closure byte sets below. The closure at offset 0
 // keeps every state.
 //
+// A backward step whose configurations all name one row (one configuration,
+// most often) is a function of its start states and of a small class of the
+// row, and is replayed from a bounded cache instead of run: see replayed
+// closures below. The closures of the other steps, and of the steps that
+// fill the cache, are run by the schedules as described above.
+//
 // Invariant between matches: no state of either NFA is marked as being in a
 // closure, and every state's `status`, `next_arc` and `active` are 0.
-// Cost: the forward pass is O(bytes * states); the backward pass is
-// O(bytes * (states + rescans)) relaxations, of which those through tag
-// states copy one row of ntags pairs and those that must be compared read
-// two; memory is (2 * nstates + 1) rows of ntags position pairs, allocated
-// with the context.
+// Cost: the forward pass is O(bytes * states) (O(bytes) where the DFA
+// serves it); the backward pass is O(bytes * (states + rescans))
+// relaxations, of which those through tag states copy one row of ntags
+// pairs and those that must be compared read two, and O(bytes * (kept
+// states + tags written)) where the cache serves it; memory is
+// (2 * nstates + 1) rows of ntags position pairs, the cache and the DFA, all
+// allocated with the context.
 
 #include "lib/nfa/regexec_nfa_backward.h"
 
@@ -789,6 +800,16 @@ void closure_forward(bctx_t &ctx, filter_t f)
 // would, the states whose closure byte set holds the next byte: the
 // filtered closure is the unfiltered one restricted to them (see the
 // closure byte sets above), in the same order.
+//
+// A step whose one kept state goes on alone needs the key of the next step,
+// which the entry and the item mostly determine: the next start state is
+// the item's successor, and the row's class on a closing tag is known from
+// the entry's key or from the item's own writes (a position written now is
+// to the right of the next step). The item then links to the next entry,
+// and the link is taken without computing the key when the row's classes
+// on the few tags that neither fixes (at most two) match the next entry's
+// key. Links live in the entries' storage, so emptying the cache drops
+// them with the entries.
 
 const pos_t POS_RIGHT = 0xFFFFFFFFu;  // stands for any position to the right
 
