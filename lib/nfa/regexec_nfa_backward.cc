@@ -364,8 +364,8 @@ namespace {
 
 // The bound on the words of a cache: a base and a share per NFA state, and
 // an absolute cap.
-const size_t CACHE_BASE_WORDS = 16384;
-const size_t CACHE_WORDS_PER_STATE = 64;
+const size_t CACHE_BASE_WORDS = 4096;
+const size_t CACHE_WORDS_PER_STATE = 32;
 const size_t CACHE_MAX_WORDS = size_t(1) << 22;
 // Work of finding the closing tags of every state's epsilon closure, past
 // which every state is taken to write every closing tag.
@@ -375,7 +375,7 @@ const size_t MASK_WORK_PER_STATE = 64;
 // transitions each) and on the words of their sets.
 const size_t FORWARD_MAX_STATES = 512;
 const size_t FORWARD_BASE_STATES = 16;
-const size_t FORWARD_SET_WORDS = 65536;
+const size_t FORWARD_SET_WORDS = 4096;
 
 void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask);
 
@@ -392,7 +392,7 @@ void build_forward_dfa(simctx_t<phistory_t> &ctx)
     d.shrink(std::min(FORWARD_MAX_STATES, FORWARD_BASE_STATES + 2 * n));
     d.flushes = 0;
     // Sets hold distinct states: one of n states fits whatever is left.
-    d.sets.assign(std::max(FORWARD_SET_WORDS, 2 * n), 0);
+    d.sets.assign(std::max(FORWARD_SET_WORDS, 4 * n), 0);
     d.scratch.reserve(n);
     d.enabled = true;
 }
@@ -421,15 +421,23 @@ void build_backward_cache(simctx_t<phistory_t> &ctx)
         std::max(CACHE_BASE_WORDS + CACHE_WORDS_PER_STATE * n, 2 * bc.min_words));
 
     // The closing tags of each state's epsilon closure, by a depth-first
-    // walk from each state; past the budget every state is taken to write
-    // every closing tag, which only makes keys finer.
+    // walk from each state that a step can start from (the root and the
+    // successors of range states; the others keep an empty mask, never
+    // read); past the budget every state is taken to write every closing
+    // tag, which only makes keys finer.
     const size_t mw = bc.mask_words;
     bc.tag_masks.assign(n * mw, 0);
     std::vector<uint32_t> seen(n, 0);
+    std::vector<uint8_t> starts(n, 0);
+    if (nfa.root) starts[state_index(nfa, nfa.root)] = 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (nfa.states[i].kind == nfa_state_t::RAN) starts[state_index(nfa, nfa.states[i].ran.out)] = 1;
+    }
     std::vector<const nfa_state_t*> stack;
     const size_t budget = MASK_BASE_WORK + MASK_WORK_PER_STATE * n;
     size_t work = 0;
     for (size_t i = 0; i < n && work <= budget; ++i) {
+        if (!starts[i]) continue;
         const uint32_t stamp = static_cast<uint32_t>(i + 1);
         uint64_t *m = &bc.tag_masks[mw * i];
         stack.assign(1, &nfa.states[i]);
