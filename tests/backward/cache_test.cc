@@ -2,8 +2,8 @@
 // forward pass: a record that replays cached closures and DFA steps, the
 // same record with both shrunk to one entry and one state (so that they are
 // emptied and refilled all the time) and the same record with both dropped
-// (every closure and forward step run at match time, the way the cache and
-// the DFA fill their entries being no part of it) must report the same
+// (every closure and forward step run at match time, whatever way the cache
+// and the DFA fill their entries) must report the same
 // submatches on every subject, under both closure schedules. Where the
 // schedules give the POSIX parse, the forward POSIX matcher must agree too.
 
