@@ -6,7 +6,9 @@
 // 1. Forward, over the forward NFA (the expression as written, without
 //    tags): a plain NFA simulation anchored at offset 0 that only finds L,
 //    the end of the longest match. No match here means no match at all, and
-//    the backward pass does not run.
+//    the backward pass does not run. Its steps are memoized as a bounded
+//    lazy DFA over the sets of NFA states that they start from (see the
+//    forward pass's lazy DFA below).
 //
 // 2. Backward, over the primary NFA (built from the reversed expression),
 //    from offset L down to offset 0. Every configuration in the closure has
@@ -35,8 +37,9 @@
 // empty iteration of a counted group, which repeats the group's last closing
 // position and marks its inner groups absent.
 //
-// Rows of position pairs are never changed once written, so configurations
-// share them: an arc without a tag passes its row on by index (conf_t::hidx),
+// Rows of position pairs are never changed while more than one configuration
+// names them (a cached step may apply tags in place to a row that only the
+// configuration moving on names), so configurations share them: an arc without a tag passes its row on by index (conf_t::hidx),
 // and only a tag arc writes a new row, a copy of its source with the tag
 // applied. Rows come from a pool in the record's simulation context (so
 // backward matches on different records never share state) and are counted
@@ -51,13 +54,21 @@
 // final state): see the closure byte sets below. The closure at offset 0
 // keeps every state.
 //
+// A backward step whose configurations all name one row (one configuration,
+// most often) is a function of its start states and of a small class of the
+// row, and is replayed from a bounded cache instead of run: see replayed
+// closures below. The closures of the other steps, and of the steps that
+// fill the cache, are run by the schedules as described above.
+//
 // Invariant between matches: no state of either NFA is marked as being in a
 // closure, and every state's `status`, `next_arc` and `active` are 0.
-// Cost: the forward pass is O(bytes * states); the backward pass is
-// O(bytes * (states + rescans)) relaxations, of which those through tag
-// states copy one row of ntags pairs and those that must be compared read
-// two; memory is (2 * nstates + 1) rows of ntags position pairs, allocated
-// with the context.
+// Cost: the forward pass is O(bytes * states) (O(bytes) where the DFA
+// serves it); the backward pass is O(bytes * (states + rescans))
+// relaxations, of which those through tag states copy one row of ntags
+// pairs and those that must be compared read two, and O(bytes * (kept
+// states + tags written)) where the cache serves it; memory is
+// (2 * nstates + 1) rows of ntags position pairs, the cache and the DFA, all
+// allocated with the context.
 
 #include "lib/nfa/regexec_nfa_backward.h"
 
@@ -302,6 +313,163 @@ void build_closure_sets(simctx_t<phistory_t> &ctx)
     closure_sets(ctx.byte_sets, *ctx.forward_nfa, true, base, sets, numbers);
     ctx.byte_sets.insert(ctx.byte_sets.end(), sets.begin(), sets.end());
     for (const auto &x : numbers) x.first->byte_set = x.second;
+}
+
+void backward_cache_t::flush()
+{
+    nentries = 0;
+    nwords = 0;
+    std::fill(slots.begin(), slots.end(), 0u);
+    ++flushes;
+}
+
+void forward_dfa_t::flush()
+{
+    nstates = 0;
+    nsets = 0;
+    std::fill(slots.begin(), slots.end(), 0u);
+    ++flushes;
+}
+
+void forward_dfa_t::shrink(size_t states)
+{
+    max_states = std::max<size_t>(states, 1);
+    next.reset(new uint32_t[max_states * 256]);
+    final.assign(max_states, 0);
+    set_at.assign(max_states, 0);
+    set_len.assign(max_states, 0);
+    hashes.assign(max_states, 0);
+    size_t nslots = 2;
+    while (nslots < 2 * max_states) nslots *= 2;
+    slots.assign(nslots, 0u);
+    flush();
+}
+
+void backward_cache_t::disable()
+{
+    enabled = false;
+}
+
+void backward_cache_t::shrink(size_t max_entries, size_t max_words)
+{
+    entries.resize(std::max<size_t>(max_entries, 1));
+    size_t n = 2;
+    while (n < 2 * entries.size()) n *= 2;
+    slots.assign(n, 0u);
+    words.resize(std::max(max_words, min_words));
+    flush();
+}
+
+namespace {
+
+// The bound on the words of a cache: a base and a share per NFA state, and
+// an absolute cap.
+const size_t CACHE_BASE_WORDS = 4096;
+const size_t CACHE_WORDS_PER_STATE = 32;
+const size_t CACHE_MAX_WORDS = size_t(1) << 22;
+// Work of finding the closing tags of every state's epsilon closure, past
+// which every state is taken to write every closing tag.
+const size_t MASK_BASE_WORK = 65536;
+const size_t MASK_WORK_PER_STATE = 64;
+// The bound on the states of the forward pass's lazy DFA (a row of 256
+// transitions each) and on the words of their sets.
+const size_t FORWARD_MAX_STATES = 512;
+const size_t FORWARD_BASE_STATES = 16;
+const size_t FORWARD_SET_WORDS = 4096;
+
+void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask);
+
+} // namespace
+
+// Sizes the forward pass's lazy DFA: up to FORWARD_MAX_STATES states, or
+// fewer for a small NFA, and room for the sets of all of them.
+void build_forward_dfa(simctx_t<phistory_t> &ctx)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    d = forward_dfa_t();
+    const size_t n = ctx.forward_nfa ? ctx.forward_nfa->size : 0;
+    if (n == 0) return;
+    d.shrink(std::min(FORWARD_MAX_STATES, FORWARD_BASE_STATES + 2 * n));
+    d.flushes = 0;
+    // Sets hold distinct states: one of n states fits whatever is left.
+    d.sets.assign(std::max(FORWARD_SET_WORDS, 4 * n), 0);
+    d.scratch.reserve(n);
+    d.enabled = true;
+}
+
+void build_backward_cache(simctx_t<phistory_t> &ctx)
+{
+    backward_cache_t &bc = ctx.backward_cache;
+    const nfa_t &nfa = ctx.nfa;
+    const size_t n = nfa.size, ntags = nfa.tags.size();
+    bc = backward_cache_t();
+    build_forward_dfa(ctx);
+    if (n == 0) return;
+
+    const size_t nclosing = ntags / 2;
+    bc.mask_words = std::max<size_t>(1, (nclosing + 63) / 64);
+    bc.class_words = (nclosing + 15) / 16;
+    size_t nsinks = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const nfa_state_t::kind_t kind = nfa.states[i].kind;
+        nsinks += kind == nfa_state_t::RAN || kind == nfa_state_t::FIN;
+    }
+    bc.min_words = backward_cache_t::MAX_START + bc.class_words
+        + nsinks * (backward_cache_t::ITEM_HEAD + ntags);
+    if (bc.min_words > CACHE_MAX_WORDS || n * bc.mask_words > CACHE_MAX_WORDS) return;
+    const size_t nwords = std::min(CACHE_MAX_WORDS,
+        std::max(CACHE_BASE_WORDS + CACHE_WORDS_PER_STATE * n, 2 * bc.min_words));
+
+    // The closing tags of each state's epsilon closure, by a depth-first
+    // walk from each state that a step can start from (the root and the
+    // successors of range states; the others keep an empty mask, never
+    // read); past the budget every state is taken to write every closing
+    // tag, which only makes keys finer.
+    const size_t mw = bc.mask_words;
+    bc.tag_masks.assign(n * mw, 0);
+    std::vector<uint32_t> seen(n, 0);
+    std::vector<uint8_t> starts(n, 0);
+    if (nfa.root) starts[state_index(nfa, nfa.root)] = 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (nfa.states[i].kind == nfa_state_t::RAN) starts[state_index(nfa, nfa.states[i].ran.out)] = 1;
+    }
+    std::vector<const nfa_state_t*> stack;
+    const size_t budget = MASK_BASE_WORK + MASK_WORK_PER_STATE * n;
+    size_t work = 0;
+    for (size_t i = 0; i < n && work <= budget; ++i) {
+        if (!starts[i]) continue;
+        const uint32_t stamp = static_cast<uint32_t>(i + 1);
+        uint64_t *m = &bc.tag_masks[mw * i];
+        stack.assign(1, &nfa.states[i]);
+        seen[i] = stamp;
+        while (!stack.empty() && work <= budget) {
+            const nfa_state_t *s = stack.back();
+            stack.pop_back();
+            ++work;
+            if (s->kind == nfa_state_t::TAG) add_closing_bits(nfa.tags, s->tag.info, m);
+            for (uint32_t a = 0; const nfa_state_t *x = eps_succ(s, a); ++a) {
+                const size_t j = state_index(nfa, x);
+                if (seen[j] == stamp) continue;
+                seen[j] = stamp;
+                stack.push_back(x);
+            }
+        }
+    }
+    if (work > budget) {
+        for (size_t j = 0; j < nclosing; ++j) {
+            for (size_t i = 0; i < n; ++i) bc.tag_masks[mw * i + j / 64] |= uint64_t(1) << (j % 64);
+        }
+    }
+
+    bc.mask_scratch.assign(mw, 0);
+    bc.key_scratch.assign(backward_cache_t::MAX_START + bc.class_words, 0);
+    bc.kept_scratch.assign(nsinks, nullptr);
+    bc.entries.resize(std::max<size_t>(64, nwords / 16));
+    size_t nslots = 2;
+    while (nslots < 2 * bc.entries.size()) nslots *= 2;
+    bc.slots.assign(nslots, 0u);
+    bc.words.resize(nwords);
+    bc.enabled = true;
 }
 
 namespace {
@@ -595,6 +763,572 @@ void closure_forward(bctx_t &ctx, filter_t f)
     }
 }
 
+// Replayed closures.
+//
+// A step whose configurations all name one row R computes a closure that is
+// a function of its start states (in order) and of a small class of R. Every
+// row that the closure makes is R with the tags of one path applied; each
+// tag written in the step gets the current position v, or absent. The
+// comparisons of a relaxation read the leftmost occurrences of closing tags
+// of two such rows, and for a tag that both paths wrote, or that neither
+// did, the values do not depend on R (neither wrote it: both are R's value
+// and compare equal). For a tag that only one path wrote, one side is v or
+// absent and the other is R's leftmost occurrence e, which is not met
+// (POS_UNSEEN), absent (POS_ABSENT), or a position met in an earlier step,
+// which lies to the right, so e > v. By the comparison of candidate_wins,
+// with x the written value:
+//
+//     R's e      candidate x, existing e      candidate e, existing x
+//     not met    x != e, e not met: loses     e < x: loses
+//     absent     x = v wins, x = absent ties  loses (x >= e)
+//     right      loses (e > x)                wins (x < e)
+//
+// Each outcome depends only on the class of e (not met, absent, to the
+// right), never on which position to the right, and the schedules are
+// deterministic; so the closure, the order in which its states enter it and
+// the tags applied on the path that each state keeps are the same for every
+// R of one class on the closing tags that the closure can write (the other
+// tags are never compared). A step starts from one configuration wherever
+// the reversed expression is unambiguous, as in long runs inside a group,
+// and so most steps of typical expressions are such steps.
+//
+// The cache key is thus (start states, classes of R on the closing tags
+// written in their epsilon closures). On a miss the closure runs, without
+// the byte filter, from a row that holds those classes and nothing else: a
+// position to the right as POS_RIGHT, every other tag not met. Its range
+// and final states, in closure order, are stored with the net operations
+// that their rows differ by: a leftmost occurrence that changed was last set
+// to v or absent on the path; a rightmost one that changed was not met and
+// was first set to v or absent. A write that leaves the row as it was (an
+// absent tag marked absent again) is not seen and need not be: every R of
+// the class holds the same value there. The rightmost occurrence of a tag
+// is set only where R had not met the tag, as apply_tag does; for the
+// classed tags that is exactly the class "not met", as the two occurrences
+// are written together the first time. Replay keeps, as the byte filter
+// would, the states whose closure byte set holds the next byte: the
+// filtered closure is the unfiltered one restricted to them (see the
+// closure byte sets above), in the same order.
+//
+// A step whose one kept state goes on alone needs the key of the next step,
+// which the entry and the item mostly determine: the next start state is
+// the item's successor, and the row's class on a closing tag is known from
+// the entry's key or from the item's own writes (a position written now is
+// to the right of the next step). The item then links to the next entry,
+// and the link is taken without computing the key when the row's classes
+// on the few tags that neither fixes (at most two) match the next entry's
+// key. Links live in the entries' storage, so emptying the cache drops
+// them with the entries.
+
+const pos_t POS_RIGHT = 0xFFFFFFFFu;  // stands for any position to the right
+
+inline uint32_t pos_class(pos_t p)
+{
+    return p < 2 ? p : 2;
+}
+
+inline unsigned lowest_bit(uint64_t m)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(m));
+#else
+    unsigned j = 0;
+    while (!((m >> j) & 1u)) ++j;
+    return j;
+#endif
+}
+
+inline uint64_t mix64(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+// Adds to `mask` the closing tags that a tag transition writes, as bits j of
+// tags 2j + 1: its own tag and, for a negative tag, those of its range.
+void add_closing_bits(const std::vector<Tag> &tags, tag_info_t tag, uint64_t *mask)
+{
+    auto add = [mask](size_t t) {
+        if (t & 1u) mask[(t >> 1) / 64] |= uint64_t(1) << ((t >> 1) % 64);
+    };
+    add(tag.idx);
+    if (tag.neg) {
+        for (size_t k = tags[tag.idx].neg_lo; k < tags[tag.idx].neg_hi; ++k) add(k);
+    }
+}
+
+// The closure of a cached entry applied to row r: the kept states enter the
+// closure in their stored order, each with r itself or a new row of r with
+// its operations applied.
+HOT_INLINE void replay(bctx_t &ctx, const backward_cache_t::entry_t &e, int32_t r, filter_t f)
+{
+    typedef backward_cache_t bc_t;
+    const uint32_t *w = ctx.backward_cache.words.data() + e.items;
+    const size_t ntags = ctx.nfa.tags.size();
+    const pos_t now = pos_at(ctx.step);
+
+    for (uint32_t i = 0; i < e.nitems; ++i) {
+        nfa_state_t *s = &ctx.nfa.states[w[0]];
+        const uint32_t n = w[1];
+        const uint32_t *op = w + backward_cache_t::ITEM_HEAD;
+        w += backward_cache_t::ITEM_HEAD + n;
+        if (!f.wants(s)) continue;
+
+        int32_t h = r;
+        if (n != 0) {
+            h = new_row(ctx);
+            pos_t *p = row(ctx, h);
+            copy_row(p, row(ctx, r), ntags);
+            for (const uint32_t *end = op + n; op != end; ++op) {
+                const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+                p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+                if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                    p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+                }
+            }
+        }
+        ref_row(ctx, h);
+        ctx.closure.push_back({s, 0, h});
+    }
+}
+
+// Runs the closure of `reach`, whose configurations all name one row, from
+// the row of the class that the key (start states, then the classes of the
+// closing tags of `mask`, 2 bits per tag, 16 tags a word) describes, stores
+// it as an entry under the key and returns the entry; `reach` is consumed.
+// The cache is emptied first if the entry might not fit.
+const backward_cache_t::entry_t &fill_entry(bctx_t &ctx, const uint32_t *key, size_t nkey,
+                                            size_t k, const uint64_t *mask, uint32_t hash)
+{
+    typedef backward_cache_t bc_t;
+    bc_t &bc = ctx.backward_cache;
+    const size_t ntags = ctx.nfa.tags.size();
+    const uint32_t *classes = key + k;
+    ++bc.misses;
+
+    // The row of the class, held until the closure is folded.
+    const int32_t syn = new_row(ctx);
+    pos_t *q = row(ctx, syn);
+    std::fill(q, q + 2 * ntags, POS_UNSEEN);
+    for (size_t w = 0; w < bc.mask_words; ++w) {
+        for (uint64_t m = mask[w]; m != 0; m &= m - 1) {
+            const size_t j = 64 * w + lowest_bit(m);
+            const uint32_t c = (classes[j / 16] >> (2 * (j % 16))) & 3u;
+            const pos_t v = c == 0 ? POS_UNSEEN : c == 1 ? POS_ABSENT : POS_RIGHT;
+            q[2 * (2 * j + 1)] = q[2 * (2 * j + 1) + 1] = v;
+        }
+    }
+    ref_row(ctx, syn);
+    for (conf_t &x : ctx.reach) {
+        unref_row(ctx, x.hidx);
+        ref_row(ctx, syn);
+        x.hidx = syn;
+    }
+
+    const filter_t all(ctx, false, 0);
+    ctx.closure.clear();
+    if (ctx.flags & REG_GTOP) {
+        closure_gtop(ctx, all);
+    } else {
+        closure_gor1(ctx, all);
+    }
+
+    // An entry takes at most min_words words.
+    if (bc.nentries == bc.entries.size() || bc.words.size() - bc.nwords < bc.min_words) {
+        bc.flush();
+    }
+    bc_t::entry_t &e = bc.entries[bc.nentries];
+    e.hash = hash;
+    e.key = static_cast<uint32_t>(bc.nwords);
+    e.nkey = static_cast<uint32_t>(nkey);
+    std::copy(key, key + nkey, bc.words.begin() + static_cast<ptrdiff_t>(bc.nwords));
+    bc.nwords += nkey;
+    e.items = static_cast<uint32_t>(bc.nwords);
+    e.nitems = 0;
+
+    for (const conf_t &x : ctx.closure) {
+        nfa_state_t *s = x.state;
+        if (is_sink(s)) {
+            uint32_t *w = bc.words.data() + bc.nwords;
+            const pos_t *a = row(ctx, x.hidx);
+            uint32_t n = 0;
+            for (size_t t = 0; t < ntags; ++t) {
+                if (a[2 * t] == q[2 * t]) continue;
+                assert(a[2 * t] == POS_ABSENT || a[2 * t] == pos_at(ctx.step));
+                uint32_t o = static_cast<uint32_t>(t);
+                if (a[2 * t] == POS_ABSENT) o |= bc_t::LEFT_ABSENT;
+                if (a[2 * t + 1] != q[2 * t + 1]) {
+                    assert(q[2 * t + 1] == POS_UNSEEN);
+                    o |= bc_t::RIGHT_SET;
+                    if (a[2 * t + 1] == POS_ABSENT) o |= bc_t::RIGHT_ABSENT;
+                }
+                w[bc_t::ITEM_HEAD + n++] = o;
+            }
+            w[0] = static_cast<uint32_t>(state_index(ctx.nfa, s));
+            w[1] = n;
+            w[2] = w[3] = w[4] = 0;
+            bc.nwords += bc_t::ITEM_HEAD + n;
+            ++e.nitems;
+        }
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        s->next_arc = 0;
+        unref_row(ctx, x.hidx);
+    }
+    ctx.closure.clear();
+    unref_row(ctx, syn);
+
+    // Fewer entries than slots: a free slot ends every probe.
+    const size_t smask = bc.slots.size() - 1;
+    size_t i = hash & smask;
+    while (bc.slots[i] != 0) i = (i + 1) & smask;
+    bc.slots[i] = static_cast<uint32_t>(++bc.nentries);
+    return e;
+}
+
+// The entry of the step whose configurations are `reach`, if they all name
+// one row: looked up, or filled on a miss. Returns null, leaving `reach` as
+// it is, for a step that the cache does not serve; otherwise `reach` is
+// consumed and its row, *rp, is held once for the caller.
+const backward_cache_t::entry_t *find_entry(bctx_t &ctx, int32_t *rp)
+{
+    backward_cache_t &bc = ctx.backward_cache;
+    std::vector<conf_t> &reach = ctx.reach;
+    const size_t k = reach.size();
+    if (!bc.enabled || k == 0 || k > backward_cache_t::MAX_START) return nullptr;
+
+    const int32_t r = reach[0].hidx;
+    const size_t mw = bc.mask_words;
+    uint64_t *mask = bc.mask_scratch.data();
+    uint32_t *key = bc.key_scratch.data();
+    for (size_t w = 0; w < mw; ++w) mask[w] = 0;
+    for (size_t i = 0; i < k; ++i) {
+        if (reach[i].hidx != r) return nullptr;
+        const uint32_t s = static_cast<uint32_t>(state_index(ctx.nfa, reach[i].state));
+        key[i] = s;
+        const uint64_t *m = &bc.tag_masks[mw * s];
+        for (size_t w = 0; w < mw; ++w) mask[w] |= m[w];
+    }
+
+    // The classes of row r on the closing tags of the mask.
+    const pos_t *p = row(ctx, r);
+    uint32_t *classes = key + k;
+    const size_t nkey = k + bc.class_words;
+    for (size_t w = 0; w < bc.class_words; ++w) classes[w] = 0;
+    for (size_t w = 0; w < mw; ++w) {
+        for (uint64_t m = mask[w]; m != 0; m &= m - 1) {
+            const size_t j = 64 * w + lowest_bit(m);
+            classes[j / 16] |= pos_class(p[2 * (2 * j + 1)]) << (2 * (j % 16));
+        }
+    }
+    uint64_t h = nkey;
+    for (size_t i = 0; i < nkey; ++i) h = (h + key[i]) * 0x9E3779B97F4A7C15ull;
+    h = mix64(h);
+    const uint32_t hash = static_cast<uint32_t>(h ^ (h >> 32));
+
+    const backward_cache_t::entry_t *e = nullptr;
+    const size_t smask = bc.slots.size() - 1;
+    for (size_t i = hash & smask; bc.slots[i] != 0; i = (i + 1) & smask) {
+        const backward_cache_t::entry_t &x = bc.entries[bc.slots[i] - 1];
+        if (x.hash != hash || x.nkey != nkey) continue;
+        const uint32_t *y = bc.words.data() + x.key;
+        size_t j = 0;
+        while (j < nkey && y[j] == key[j]) ++j;
+        if (j == nkey) {
+            e = &x;
+            break;
+        }
+    }
+
+    *rp = r;
+    ref_row(ctx, r);
+    if (e) {
+        ++bc.hits;
+        for (const conf_t &x : reach) unref_row(ctx, x.hidx);
+        reach.clear();
+        return e;
+    }
+    return &fill_entry(ctx, key, nkey, k, mask, hash);
+}
+
+// The closure of a step whose configurations all name one row, replayed
+// from the cache into `closure`. Returns false, leaving `reach` as it is,
+// for a step that the cache does not serve.
+bool cached_closure(bctx_t &ctx, filter_t f)
+{
+    int32_t r;
+    const backward_cache_t::entry_t *e = find_entry(ctx, &r);
+    if (!e) return false;
+    replay(ctx, *e, r, f);
+    unref_row(ctx, r);
+    return true;
+}
+
+// The item of an entry that a step kept alone, remembered for the next
+// step: its link slot (item word 2) names the entry of the step that
+// follows it, once known, so that the step skips the key.
+struct link_t {
+    uint32_t *item = nullptr;
+    const backward_cache_t::entry_t *from = nullptr;
+    uint64_t epoch = 0;  // the cache's flush count when the item was kept
+};
+
+// Whether the key of the step after `item` of entry `from` (one
+// configuration, in state `next`) is a function of the two and of the
+// row's class on at most two more closing tags. Every closing tag that
+// `next`'s closure can write is one whose class `from`'s key holds, one that
+// the item writes (absent, or a position to the right of the next step), or
+// one that neither touches, whose class is then the row's as it was: those
+// last ones, at most two, go to extra[0] and extra[1] as tag index + 1
+// (0 for none), to be checked against the next entry's key.
+bool linkable(const backward_cache_t &bc, const backward_cache_t::entry_t &from,
+              const uint32_t *item, uint32_t next, uint32_t extra[2])
+{
+    const size_t mw = bc.mask_words;
+    const uint32_t *start = bc.words.data() + from.key;
+    size_t nextra = 0;
+    extra[0] = extra[1] = 0;
+    for (size_t w = 0; w < mw; ++w) {
+        uint64_t need = bc.tag_masks[mw * next + w];
+        for (size_t i = 0; i + bc.class_words < from.nkey; ++i) {
+            need &= ~bc.tag_masks[mw * start[i] + w];
+        }
+        for (uint32_t i = 0; i < item[1]; ++i) {
+            const uint32_t t = item[backward_cache_t::ITEM_HEAD + i] & backward_cache_t::TAG_MASK;
+            if ((t & 1u) && (t >> 1) / 64 == w) need &= ~(uint64_t(1) << ((t >> 1) % 64));
+        }
+        for (; need != 0; need &= need - 1) {
+            if (nextra == 2) return false;
+            extra[nextra++] = static_cast<uint32_t>(2 * (64 * w + lowest_bit(need)) + 1) + 1;
+        }
+    }
+    return true;
+}
+
+// Whether row p has the classes that the key of entry e (one start state)
+// holds for the extra tags of a link.
+inline bool extra_classes_match(const backward_cache_t &bc, const backward_cache_t::entry_t &e,
+                                const pos_t *p, const uint32_t *extra)
+{
+    const uint32_t *classes = bc.words.data() + e.key + 1;
+    for (size_t i = 0; i < 2 && extra[i] != 0; ++i) {
+        const uint32_t t = extra[i] - 1, j = t >> 1;
+        if (pos_class(p[2 * t]) != ((classes[j / 16] >> (2 * (j % 16))) & 3u)) return false;
+    }
+    return true;
+}
+
+// A whole step served by the cache, at an offset other than 0: the closure
+// of `reach` replayed, and the byte to the left taken, so that `reach`
+// holds the next step's configurations. Where one configuration goes on
+// from a row that nothing else names, its tags are applied to the row in
+// place. Returns false, leaving everything as it is, for a step that the
+// cache does not serve.
+bool cached_step(bctx_t &ctx, filter_t f, link_t &link)
+{
+    typedef backward_cache_t bc_t;
+    bc_t &bc = ctx.backward_cache;
+    const bc_t::entry_t *e;
+    int32_t r;
+    if (link.item && link.epoch == bc.flushes && link.item[2] != 0
+        && extra_classes_match(bc, bc.entries[link.item[2] - 1], row(ctx, ctx.reach[0].hidx),
+                               link.item + 3)) {
+        // `reach` is the one configuration that the item made; its name of
+        // the row becomes the hold.
+        e = &bc.entries[link.item[2] - 1];
+        r = ctx.reach[0].hidx;
+        ctx.reach.clear();
+        ++bc.hits;
+    } else {
+        const uint64_t epoch = bc.flushes;
+        const uint32_t next = ctx.reach.size() == 1
+            ? static_cast<uint32_t>(state_index(ctx.nfa, ctx.reach[0].state)) : 0;
+        e = find_entry(ctx, &r);
+        if (!e) {
+            link.item = nullptr;
+            return false;
+        }
+        uint32_t extra[2];
+        if (link.item && link.epoch == epoch && bc.flushes == epoch
+            && e->nkey == 1 + bc.class_words && linkable(bc, *link.from, link.item, next, extra)) {
+            link.item[2] = static_cast<uint32_t>(e - bc.entries.data()) + 1;
+            link.item[3] = extra[0];
+            link.item[4] = extra[1];
+        }
+    }
+
+    // The items that take the byte: range states whose byte set holds it.
+    uint32_t **kept = bc.kept_scratch.data();
+    size_t nkept = 0;
+    uint32_t *w = bc.words.data() + e->items;
+    for (uint32_t i = 0; i < e->nitems; ++i) {
+        if (f.wants(&ctx.nfa.states[w[0]])) kept[nkept++] = w;
+        w += bc_t::ITEM_HEAD + w[1];
+    }
+
+    const pos_t now = pos_at(ctx.step);
+    --ctx.cursor;
+    --ctx.step;
+    if (nkept == 1 && ctx.row_refs[r] == 1) {
+        uint32_t *it = kept[0];
+        pos_t *p = row(ctx, r);
+        for (const uint32_t *op = it + bc_t::ITEM_HEAD, *end = op + it[1]; op != end; ++op) {
+            const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+            p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+            if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+            }
+        }
+        const nfa_state_t &s = ctx.nfa.states[it[0]];
+        assert(s.kind == nfa_state_t::RAN);
+        ctx.reach.push_back({s.ran.out, it[0], r});
+        link = {it, e, bc.flushes};
+        return true;
+    }
+
+    for (size_t i = 0; i < nkept; ++i) {
+        const uint32_t *it = kept[i];
+        int32_t h = r;
+        if (it[1] != 0) {
+            h = new_row(ctx);
+            pos_t *p = row(ctx, h);
+            copy_row(p, row(ctx, r), ctx.nfa.tags.size());
+            for (const uint32_t *op = it + bc_t::ITEM_HEAD, *end = op + it[1]; op != end; ++op) {
+                const uint32_t o = *op, t = o & bc_t::TAG_MASK;
+                p[2 * t] = (o & bc_t::LEFT_ABSENT) ? POS_ABSENT : now;
+                if ((o & bc_t::RIGHT_SET) && p[2 * t + 1] == POS_UNSEEN) {
+                    p[2 * t + 1] = (o & bc_t::RIGHT_ABSENT) ? POS_ABSENT : now;
+                }
+            }
+        }
+        ref_row(ctx, h);
+        const nfa_state_t &s = ctx.nfa.states[it[0]];
+        assert(s.kind == nfa_state_t::RAN);
+        ctx.reach.push_back({s.ran.out, it[0], h});
+    }
+    unref_row(ctx, r);
+    link = {nkept == 1 ? kept[0] : nullptr, e, bc.flushes};
+    return true;
+}
+
+// The forward pass's lazy DFA. The forward closure keeps the final state
+// whatever the next byte (its closure byte set is full), so whether a step
+// reaches it depends on the set the step starts from alone; the set that the
+// next step starts from depends on the set and the byte. The closure
+// is run by closure_forward, exactly as without the DFA, the first time a
+// transition is taken.
+
+// The DFA state of the set in d.scratch (sorted, distinct), added if new.
+// Adding to a full DFA empties it first, which `flushed` reports.
+uint32_t forward_state(bctx_t &ctx, bool *flushed)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const std::vector<uint32_t> &set = d.scratch;
+    uint64_t h = set.size();
+    for (uint32_t x : set) h = (h + x) * 0x9E3779B97F4A7C15ull;
+    h = mix64(h);
+    const uint32_t hash = static_cast<uint32_t>(h ^ (h >> 32));
+    const size_t smask = d.slots.size() - 1;
+    for (size_t i = hash & smask; d.slots[i] != 0; i = (i + 1) & smask) {
+        const uint32_t q = d.slots[i] - 1;
+        if (d.hashes[q] == hash && d.set_len[q] == set.size()
+            && std::equal(set.begin(), set.end(), d.sets.begin() + d.set_at[q])) {
+            return q;
+        }
+    }
+
+    if (d.nstates == d.max_states || d.sets.size() - d.nsets < set.size()) {
+        // Each state's transitions are cleared when it is added.
+        d.flush();
+        *flushed = true;
+    }
+    const uint32_t q = static_cast<uint32_t>(d.nstates++);
+    d.hashes[q] = hash;
+    d.set_at[q] = static_cast<uint32_t>(d.nsets);
+    d.set_len[q] = static_cast<uint32_t>(set.size());
+    std::copy(set.begin(), set.end(), d.sets.begin() + static_cast<ptrdiff_t>(d.nsets));
+    d.nsets += set.size();
+    std::fill(d.next.get() + 256 * size_t(q), d.next.get() + 256 * size_t(q + 1),
+              forward_dfa_t::UNKNOWN);
+
+    // Whether the final state is in the closure: a closure that keeps every
+    // state.
+    const nfa_t &fwd = *ctx.forward_nfa;
+    ctx.reach.clear();
+    for (uint32_t x : set) ctx.reach.push_back({&fwd.states[x], 0, 0});
+    closure_forward(ctx, filter_t(ctx, false, 0));
+    bool fin = false;
+    for (const conf_t &x : ctx.closure) {
+        x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        fin = fin || x.state->kind == nfa_state_t::FIN;
+    }
+    ctx.closure.clear();
+    d.final[q] = fin;
+
+    size_t i = hash & smask;
+    while (d.slots[i] != 0) i = (i + 1) & smask;
+    d.slots[i] = q + 1;
+    return q;
+}
+
+// The transition of DFA state q on byte c (not NUL), worked out by the
+// forward simulation's step: DEAD or the next state + 1.
+uint32_t forward_transition(bctx_t &ctx, uint32_t q, uint32_t c)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const nfa_t &fwd = *ctx.forward_nfa;
+    ctx.reach.clear();
+    for (uint32_t i = 0; i < d.set_len[q]; ++i) {
+        ctx.reach.push_back({&fwd.states[d.sets[d.set_at[q] + i]], 0, 0});
+    }
+    closure_forward(ctx, filter_t(ctx, true, c));
+    d.scratch.clear();
+    for (const conf_t &x : ctx.closure) {
+        nfa_state_t *s = x.state;
+        s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+        if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
+            d.scratch.push_back(static_cast<uint32_t>(state_index(fwd, s->ran.out)));
+        }
+    }
+    ctx.closure.clear();
+    if (d.scratch.empty()) {
+        d.next[256 * size_t(q) + c] = forward_dfa_t::DEAD;
+        return forward_dfa_t::DEAD;
+    }
+    std::sort(d.scratch.begin(), d.scratch.end());
+    d.scratch.erase(std::unique(d.scratch.begin(), d.scratch.end()), d.scratch.end());
+    bool flushed = false;
+    const uint32_t to = forward_state(ctx, &flushed) + 1;
+    if (!flushed) d.next[256 * size_t(q) + c] = to;
+    return to;
+}
+
+// The forward pass by the lazy DFA: sets ctx.rule and ctx.marker as the
+// simulation does (the marker one past the byte after the longest match).
+void forward_pass_dfa(bctx_t &ctx, const char *string)
+{
+    forward_dfa_t &d = ctx.forward_dfa;
+    const nfa_t &fwd = *ctx.forward_nfa;
+    d.scratch.assign(1, static_cast<uint32_t>(state_index(fwd, fwd.root)));
+    bool flushed = false;
+    uint32_t q = forward_state(ctx, &flushed);
+    const char *p = string;
+    for (;;) {
+        const uint32_t c = static_cast<unsigned char>(*p++);
+        if (d.final[q]) {
+            ctx.rule = 0;
+            ctx.marker = p;
+        }
+        if (c == 0) break;
+        uint32_t to = d.next[256 * size_t(q) + c];
+        if (to == forward_dfa_t::UNKNOWN) to = forward_transition(ctx, q, c);
+        if (to == forward_dfa_t::DEAD) break;
+        q = to - 1;
+    }
+    ctx.cursor = p;
+    ctx.reach.clear();
+}
+
 // The final state is in the backward closure: the reversed expression
 // matches from the current position to the end of the match. The rightmost
 // occurrence of every tag is its value; only the record made at offset 0,
@@ -631,36 +1365,40 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     ctx.cursor = ctx.marker = string;
     ctx.sorted_confs.clear();
     if (!fwd.root || !nfa.root) return REG_NOMATCH;
-    ctx.reach.push_back({fwd.root, 0, 0});
+    if (ctx.forward_dfa.enabled) {
+        forward_pass_dfa(ctx, string);
+    } else {
+        ctx.reach.push_back({fwd.root, 0, 0});
 
-    for (;;) {
-        const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
-        closure_forward(ctx, filter_t(ctx, true, c));
-        if (c == 0 || ctx.closure.empty()) break;
+        for (;;) {
+            const uint32_t c = static_cast<unsigned char>(*ctx.cursor++);
+            closure_forward(ctx, filter_t(ctx, true, c));
+            if (c == 0 || ctx.closure.empty()) break;
 
-        for (size_t i = ctx.closure.size(); i > 0; --i) {
-            nfa_state_t *s = ctx.closure[i - 1].state;
-            s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-            if (s->kind == nfa_state_t::FIN) {
+            for (size_t i = ctx.closure.size(); i > 0; --i) {
+                nfa_state_t *s = ctx.closure[i - 1].state;
+                s->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+                if (s->kind == nfa_state_t::FIN) {
+                    ctx.rule = 0;
+                    ctx.marker = ctx.cursor;
+                } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
+                    ctx.reach.push_back({s->ran.out, 0, 0});
+                }
+            }
+            ++ctx.step;
+        }
+
+        // The loop ended on the terminating NUL (a match may reach the end of
+        // the subject) or on an empty closure (nothing to restore).
+        for (const conf_t &x : ctx.closure) {
+            x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
+            if (x.state->kind == nfa_state_t::FIN) {
                 ctx.rule = 0;
                 ctx.marker = ctx.cursor;
-            } else if (s->kind == nfa_state_t::RAN && ctx.accepts(s, c)) {
-                ctx.reach.push_back({s->ran.out, 0, 0});
             }
         }
-        ++ctx.step;
+        ctx.reach.clear();
     }
-
-    // The loop ended on the terminating NUL (a match may reach the end of
-    // the subject) or on an empty closure (nothing to restore).
-    for (const conf_t &x : ctx.closure) {
-        x.state->closure_pos = nfa_state_t::NOT_IN_CLOSURE;
-        if (x.state->kind == nfa_state_t::FIN) {
-            ctx.rule = 0;
-            ctx.marker = ctx.cursor;
-        }
-    }
-    ctx.reach.clear();
 
     if (ctx.rule == Rule::NONE) return REG_NOMATCH;
     const uint32_t len = static_cast<uint32_t>(ctx.marker - string - 1);
@@ -680,14 +1418,25 @@ int regexec_nfa_posix_backward(const regex_t *preg, const char *string,
     ref_row(ctx, start);
     ctx.reach.push_back({nfa.root, 0, start});
 
+    link_t link;
     for (;;) {
+        if (ctx.cursor != string && ctx.backward_cache.enabled) {
+            const filter_t f(ctx, true, static_cast<unsigned char>(ctx.cursor[-1]));
+            if (cached_step(ctx, f, link)) {
+                if (ctx.reach.empty()) break;
+                continue;
+            }
+        }
+        link.item = nullptr;
         ctx.closure.clear();
 
         // The last closure, at offset 0, keeps every state: it is the one
         // that must reach the final state.
         const filter_t f(ctx, ctx.cursor != string,
                          ctx.cursor != string ? static_cast<unsigned char>(ctx.cursor[-1]) : 0u);
-        if (ctx.flags & REG_GTOP) {
+        if (ctx.cursor == string && cached_closure(ctx, f)) {
+            // Replayed.
+        } else if (ctx.flags & REG_GTOP) {
             closure_gtop(ctx, f);
         } else {
             closure_gor1(ctx, f);

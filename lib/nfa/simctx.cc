@@ -85,6 +85,7 @@ static void build_posix_tables(simctx_t<phistory_t> &ctx)
     if (ctx.flags & REG_BACKWARD) {
         // Needs the range sets of both NFAs numbered.
         build_closure_sets(ctx);
+        build_backward_cache(ctx);
         return;
     }
     if (ctx.flags & (REG_LEFTMOST | REG_TRIE | REG_KUKLEWICZ)) return;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <vector>
 
+#include "lib/nfa/backward_cache.h"
 #include "lib/nfa/kclosure.h"
 #include "lib/nfa/lclosure.h"
 #include "lib/nfa/pclosure.h"
@@ -108,6 +109,8 @@ struct simctx_t {
     int32_t *free_rows;    // npair_rows: stack of rows that none names
     size_t npair_rows;
     size_t nfree_rows;
+    backward_cache_t backward_cache;  // REG_BACKWARD: closures kept for replay
+    forward_dfa_t forward_dfa;        // REG_BACKWARD: steps of the forward pass
 
     // `nsub` (submatch slots, whole match included) is accepted for the
     // caller's convenience; the context has no use for it. Under
@@ -139,6 +142,12 @@ bool build_pclosures(simctx_t<phistory_t> &ctx, size_t budget);
 // epsilon closure, with the forward NFA's final state taking every byte.
 // Linear in the NFAs' size; throws std::bad_alloc as the constructor does.
 void build_closure_sets(simctx_t<phistory_t> &ctx);
+
+// Sizes ctx.backward_cache (empty) and the closing tags that each state's
+// epsilon closure can write, and ctx.forward_dfa (empty); leaves either
+// disabled if its largest entry would exceed its bound. Runs after
+// build_closure_sets, when the record is made.
+void build_backward_cache(simctx_t<phistory_t> &ctx);
 
 // Fills ctx.kclosures with the precomputed closures of the Kuklewicz
 // matcher's NFA (whose range states have their byte sets numbered), run by
