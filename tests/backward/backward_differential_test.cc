@@ -16,13 +16,13 @@
 // Under GOR1, patterns with a group under '?' or a counted repetition are
 // therefore held to the overall match only.
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/common/case_runner.h"
+#include "tests/common/pattern_gen.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
 
@@ -30,51 +30,6 @@ namespace {
 
 using namespace tarvo::test;
 namespace ref = tarvo::refmatch;
-
-// Random patterns of a few operators: literals, '.', a class, groups (empty
-// ones too), alternatives and every kind of repetition with small counts.
-class pattern_gen_t {
-public:
-    explicit pattern_gen_t(uint32_t seed) : rng(seed) {}
-
-    std::string expr(int depth)
-    {
-        std::string s = term(depth);
-        while (pick(4) == 0) s += "|" + term(depth);
-        return s;
-    }
-
-private:
-    std::mt19937 rng;
-
-    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-
-    std::string term(int depth)
-    {
-        std::string s = factor(depth);
-        while (pick(3) == 0) s += factor(depth);
-        return s;
-    }
-
-    std::string factor(int depth)
-    {
-        static const char *const OPS[] = {"", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}", "{2,3}"};
-        return primary(depth) + OPS[pick(10)];
-    }
-
-    std::string primary(int depth)
-    {
-        const uint32_t k = depth > 0 ? pick(8) : pick(4);
-        switch (k) {
-        case 0: return "a";
-        case 1: return "b";
-        case 2: return ".";
-        case 3: return "[ab]";
-        case 4: return "()";
-        default: return "(" + expr(depth - 1) + ")";
-        }
-    }
-};
 
 // The reference's result cut down to the last pair of each slot.
 std::string last_pairs_text(const ref::result_t &r)

@@ -8,13 +8,13 @@
 // schedules give the POSIX parse, the forward POSIX matcher must agree too.
 
 #include <stdint.h>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/backward/cache_probe.h"
+#include "tests/common/pattern_gen.h"
 #include "tests/interface/api.h"
 
 namespace {
@@ -127,53 +127,11 @@ TEST(BackwardCache, AgreesOnSmallPatternsAndEverySubject)
     EXPECT_GT(hits, 0u);
 }
 
-// Random patterns of a few operators over {a, b}, groups and repetitions
-// of every kind, with empty groups among them.
-class pattern_gen_t {
-public:
-    explicit pattern_gen_t(uint32_t seed) : rng(seed) {}
-
-    std::string expr(int depth)
-    {
-        std::string s = term(depth);
-        while (pick(4) == 0) s += "|" + term(depth);
-        return s;
-    }
-
-private:
-    std::mt19937 rng;
-
-    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-
-    std::string term(int depth)
-    {
-        std::string s = factor(depth);
-        while (pick(3) == 0) s += factor(depth);
-        return s;
-    }
-
-    std::string factor(int depth)
-    {
-        static const char *const OPS[] = {"", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}"};
-        return primary(depth) + OPS[pick(9)];
-    }
-
-    std::string primary(int depth)
-    {
-        const uint32_t k = depth > 0 ? pick(7) : pick(3);
-        switch (k) {
-        case 0: return "a";
-        case 1: return "b";
-        case 2: return "[ab]";
-        case 3: return "()";
-        default: return "(" + expr(depth - 1) + ")";
-        }
-    }
-};
-
 TEST(BackwardCache, AgreesOnRandomPatterns)
 {
-    pattern_gen_t gen(20261214);
+    // Letters and a class over {a, b} (no '.'), repetitions up to {2,}.
+    pattern_gen_t gen(20261214, {"a", "b", "[ab]"},
+                      {"", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}"});
     const std::vector<std::string> subjects = all_subjects("ab", 5);
     uint64_t hits = 0;
     for (int k = 0; k < 300; ++k) {

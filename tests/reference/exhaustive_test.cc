@@ -3,10 +3,10 @@
 // under the pre-order comparison of subtree lengths and leftmost-greedy takes
 // the first in priority order.  Small random patterns over {a, b} are run on
 // every subject of up to four letters.
+#include "tests/common/pattern_gen.h"
 #include "tests/reference/refmatch.h"
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,51 +220,6 @@ std::string by_definition(const pattern_t &p, const std::string &s, policy_t pol
     return text_of(*best);
 }
 
-// Random patterns of a few operators: literals, '.', a class, groups (empty
-// ones too), alternatives and every kind of repetition with small counts.
-class pattern_gen_t {
-public:
-    explicit pattern_gen_t(uint32_t seed) : rng(seed) {}
-
-    std::string expr(int depth)
-    {
-        std::string s = term(depth);
-        while (pick(4) == 0) s += "|" + term(depth);
-        return s;
-    }
-
-private:
-    std::mt19937 rng;
-
-    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-
-    std::string term(int depth)
-    {
-        std::string s = factor(depth);
-        while (pick(3) == 0) s += factor(depth);
-        return s;
-    }
-
-    std::string factor(int depth)
-    {
-        static const char *const OPS[] = {"", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}", "{2,3}"};
-        return primary(depth) + OPS[pick(10)];
-    }
-
-    std::string primary(int depth)
-    {
-        const uint32_t k = depth > 0 ? pick(8) : pick(4);
-        switch (k) {
-        case 0: return "a";
-        case 1: return "b";
-        case 2: return ".";
-        case 3: return "[ab]";
-        case 4: return "()";
-        default: return "(" + expr(depth - 1) + ")";
-        }
-    }
-};
-
 TEST(RefmatchExhaustive, DynamicProgramsAgreeWithEnumeration)
 {
     static const char *const FIXED[] = {
@@ -272,7 +227,7 @@ TEST(RefmatchExhaustive, DynamicProgramsAgreeWithEnumeration)
         "((a*)(b*))*", "(a{0,2}){2}", "(()|a)+", "(a|())*", "((a?)|(b?)){2,3}", "(a(b)?)*",
     };
     std::vector<std::string> patterns(FIXED, FIXED + sizeof(FIXED) / sizeof(FIXED[0]));
-    pattern_gen_t gen(20240229);
+    test::pattern_gen_t gen(20240229);
     for (int k = 0; k < 400; ++k) patterns.push_back(gen.expr(2));
 
     std::vector<std::string> subjects;

@@ -10,13 +10,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/common/case_runner.h"
+#include "tests/common/pattern_gen.h"
 #include "tests/interface/api.h"
 #include "tests/reference/refmatch.h"
 
@@ -148,58 +148,6 @@ std::vector<std::string> small_world()
     }
     return all;
 }
-
-// Random patterns of a few operators: letters, '.', a class, groups (empty
-// ones too), alternatives and every kind of repetition with small counts.
-class pattern_gen_t {
-public:
-    explicit pattern_gen_t(uint32_t seed) : rng(seed) {}
-
-    std::string expr(int depth)
-    {
-        std::string s = term(depth);
-        while (pick(4) == 0) s += "|" + term(depth);
-        return s;
-    }
-
-    std::string subject(size_t max_len)
-    {
-        std::string s(pick(static_cast<uint32_t>(max_len) + 1), 'a');
-        for (char &c : s) c = pick(3) == 0 ? 'b' : 'a';
-        return s;
-    }
-
-private:
-    std::mt19937 rng;
-
-    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); }
-
-    std::string term(int depth)
-    {
-        std::string s = factor(depth);
-        while (pick(3) == 0) s += factor(depth);
-        return s;
-    }
-
-    std::string factor(int depth)
-    {
-        static const char *const OPS[] = {
-            "", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}", "{2,3}"};
-        return primary(depth) + OPS[pick(10)];
-    }
-
-    std::string primary(int depth)
-    {
-        switch (depth > 0 ? pick(8) : pick(4)) {
-        case 0: return "a";
-        case 1: return "b";
-        case 2: return ".";
-        case 3: return "[ab]";
-        case 4: return "()";
-        default: return "(" + expr(depth - 1) + ")";
-        }
-    }
-};
 
 std::vector<std::string> random_patterns(uint32_t seed, size_t n)
 {
