@@ -16,14 +16,15 @@
 //
 // The history rule is kept as a mark per version. For at most 2048 versions
 // (staDFAs have hundreds before optimisation) the pairs are gathered in a
-// bit matrix: the versions live after a command are a row of bits, and the
-// command ORs that row into its result's row, a few words whatever the
-// number of live versions; the matrix, made symmetric, is the result, and
-// its rows serve as the neighbour lists with nothing read out. For more
-// versions the live versions are walked one by one, the pairs kept in a
-// hash set and then dealt out to adjacency lists, each pair listed once, so
-// the lists grow with the pairs that interfere, not with V^2 nor with how
-// many blocks repeat a pair.
+// symmetric bit matrix: the versions live after a command are a row of
+// bits, and the command ORs that row into its result's row, a few words
+// whatever the number of live versions, plus a bit for each pair met the
+// first time; the matrix is the result, and its rows serve as the
+// neighbour lists with nothing read out. For more versions the live
+// versions are walked one by one, the pairs kept in a hash set and then
+// dealt out to adjacency lists, each pair listed once, so the lists grow
+// with the pairs that interfere, not with V^2 nor with how many blocks
+// repeat a pair.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
@@ -32,7 +33,7 @@
 // with every earlier command.
 //
 // Cost: with the bit matrix, O(blocks * L * V / 64) word steps for lists of
-// at most L commands, plus O(V^2 / 64 + pairs) to make it symmetric;
+// at most L commands, plus O(pairs);
 // otherwise O(blocks * L * live) integer steps for `live` versions live
 // after a block, plus sorting the pairs. Both add the chains, as long as the
 // runs of commands that give one value.
@@ -107,9 +108,9 @@ public:
 
 // Versions as rows of bits, for at most DENSE_MAX versions (at most 512 KiB
 // for the matrix). A set of versions is a row of `width` words; the matrix
-// holds one row per version, and row x holds y once {x, y} is added (in
-// row x or row y until `symmetrize`). Adding every version live after a
-// command to the row of its result is a few word operations per command,
+// holds one row per version, and rows x and y hold each other once {x, y}
+// is added. Adding every version live after a command to the row of its
+// result is a few word operations per command plus a bit per new pair,
 // however many versions are live, and the symmetric rows serve as the
 // adjacency lists, in increasing order with no sort. The rows are the
 // caller's array, which the interference keeps.
@@ -134,27 +135,22 @@ public:
     static void set(uint64_t *r, size_t y) { r[y / 64] |= uint64_t(1) << (y % 64); }
     static void reset(uint64_t *r, size_t y) { r[y / 64] &= ~(uint64_t(1) << (y % 64)); }
 
-    // Row x |= `r`.
+    // Adds {x, y} for every y in `r`. The matrix stays symmetric: each pair
+    // new to row x is also set in its other row, so a pair costs one bit
+    // operation when first met and nothing when met again, and the
+    // repeats cost a word operation per word of the row.
     void add_row(size_t x, const uint64_t *r)
     {
         uint64_t *d = row(x);
-        for (size_t k = 0; k < width; ++k) d[k] |= r[k];
-    }
-
-    // Makes the relation symmetric: y in row x exactly when x in row y
-    // afterwards. Each pair is visited from the row that holds it.
-    void symmetrize()
-    {
-        for (size_t x = 0; x < nver; ++x) {
-            const uint64_t *r = row(x);
-            // Bit x of every row y in r: the same word and mask each time.
-            uint64_t *col = bits.data() + x / 64;
-            const uint64_t mask = uint64_t(1) << (x % 64);
-            for (size_t k = 0; k < width; ++k) {
-                for (uint64_t w = r[k]; w != 0; w &= w - 1) {
-                    const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-                    col[y * width] |= mask;
-                }
+        uint64_t *col = bits.data() + x / 64;
+        const uint64_t mask = uint64_t(1) << (x % 64);
+        for (size_t k = 0; k < width; ++k) {
+            const uint64_t fresh = r[k] & ~d[k];
+            if (fresh == 0) continue;
+            d[k] |= fresh;
+            for (uint64_t w = fresh; w != 0; w &= w - 1) {
+                const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+                col[y * width] |= mask;
             }
         }
     }
@@ -164,7 +160,8 @@ public:
 // register on entry to the block, then the history elements added), and its
 // identifier is got from the identifier of the list without its last item
 // (0 for the empty list) and that item. Equal lists get equal identifiers,
-// so values compare as integers.
+// so values compare as integers. The caller gives each register on entry
+// (a list of that one item) an identifier of its own with `fresh`.
 class value_table_t {
     static constexpr uint64_t EMPTY = ~uint64_t(0);
     struct slot_t { uint64_t key; uint32_t id; };
@@ -206,6 +203,9 @@ public:
         used.clear();
         count = 0;
     }
+
+    // An identifier equal to no other.
+    uint32_t fresh() { return ++count; }
 
     uint32_t get(uint32_t prefix, uint32_t item)
     {
@@ -266,12 +266,14 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     std::vector<uint32_t> sfirst;
     // Per value of the current block (`block` stamps what is current): the
     // last command that wrote it, and through `prev` (per command) the
-    // earlier ones; per version, whether the block wrote it yet.
+    // earlier ones; per version, whether the block wrote it yet and whether
+    // it has its value on entry yet.
     struct chain_t { uint32_t block; uint32_t last; };
     static constexpr uint32_t NO_CMD = ~uint32_t(0);
     std::vector<chain_t> chain;
     std::vector<uint32_t> prev;
     std::vector<uint32_t> written(nver, 0);
+    std::vector<uint32_t> entered(nver, 0);
     uint32_t block = 0;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -282,14 +284,19 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         if (prev.size() < n) prev.resize(n);
 
         // Forward: the values, as identifiers of a table made anew per block.
-        // Every source starts out holding its own register.
+        // Every source starts out holding its own register: a one-item
+        // list, which needs no lookup, since no other list is a register
+        // alone; `entered` marks the sources already given theirs.
         values.clear();
+        ++block;
         for (const tcmd_t *p : cmds) {
-            if (p->rhs != 0) value[p->rhs] = values.get(0, static_cast<uint32_t>(p->rhs));
+            const size_t ur = static_cast<size_t>(p->rhs);
+            if (ur == 0 || entered[ur] == block) continue;
+            entered[ur] = block;
+            value[ur] = values.fresh();
         }
         same.clear();
         sfirst.assign(1, 0);
-        ++block;
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
@@ -387,7 +394,6 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     }
 
     if (dense) {
-        matrix.symmetrize();
         interf.width = matrix.width;
         return;
     }
