@@ -49,16 +49,30 @@ struct classes_t {
     std::vector<uint8_t> has_plain;
     // With interference as rows of bits: per representative, its class as a
     // row of bits, so that a version is tested against a class with a few
-    // word operations.
+    // word operations. Rows are made as classes are, so the table grows
+    // with the classes, not with the versions.
+    static constexpr uint32_t NO_ROW = ~uint32_t(0);
+    std::vector<uint32_t> member_row;  // per representative
     std::vector<uint64_t> member_bits;
 
     classes_t(const cfg_interf_t &interf, size_t nver)
         : interf(interf), repr(nver, NONE), next(nver, NONE)
-        , has_history(nver, 0), has_plain(nver, 0), member_bits(nver * interf.width, 0) {}
+        , has_history(nver, 0), has_plain(nver, 0)
+        , member_row(interf.width != 0 ? nver : 0, NO_ROW), member_bits()
+    {
+        // At most one row per version: making rows never moves the table.
+        member_bits.reserve(nver * interf.width);
+    }
 
+    // The row of the class of r, made empty if r has none yet.
     uint64_t *members_of(tagver_t r)
     {
-        return member_bits.data() + static_cast<size_t>(r) * interf.width;
+        uint32_t &i = member_row[static_cast<size_t>(r)];
+        if (i == NO_ROW) {
+            i = static_cast<uint32_t>(member_bits.size() / interf.width);
+            member_bits.resize(member_bits.size() + interf.width, 0);
+        }
+        return member_bits.data() + static_cast<size_t>(i) * interf.width;
     }
 
     void note_member(tagver_t v, tagver_t r)
@@ -81,7 +95,8 @@ struct classes_t {
         if (interf.width != 0) {
             const size_t w = interf.width;
             const uint64_t *row = interf.bits.data() + static_cast<size_t>(v) * w;
-            const uint64_t *cls = member_bits.data() + static_cast<size_t>(r) * w;
+            // Every class has a row: its first member made it.
+            const uint64_t *cls = member_bits.data() + static_cast<size_t>(member_row[r]) * w;
             for (size_t k = 0; k < w; ++k) {
                 if (row[k] & cls[k]) return true;
             }
@@ -169,8 +184,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             if (c.has_history[rj]) c.has_history[ri] = 1;
             if (c.has_plain[rj]) c.has_plain[ri] = 1;
             if (interf.width != 0) {
-                uint64_t *d = c.members_of(ri);
                 const uint64_t *x = c.members_of(rj);
+                uint64_t *d = c.members_of(ri);
                 for (size_t k = 0; k < interf.width; ++k) d[k] |= x[k];
             }
             next[last] = next[ri];
