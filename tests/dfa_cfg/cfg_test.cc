@@ -300,7 +300,9 @@ TEST(CfgLiveness, LoopsReachTheFixpoint)
 // transitions and final lists, against the least fixpoint of the data-flow
 // equations computed by plain round-robin passes over the blocks: the
 // live-out row of a block is the union, over its successors, of the
-// successor's row passed back through the successor's list.
+// successor's row passed back through the successor's list. Once with few
+// versions and once with versions so far apart that rows of bits over all
+// of them would not fit the table the analysis allows for them.
 TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
 {
     uint32_t seed = 2024;
@@ -308,14 +310,14 @@ TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    const tagver_t NVER = 9;
+    std::vector<tagver_t> pool;  // eight versions in use
     auto random_list = [&](size_t maxlen) {
         std::string l;
         const size_t n = rnd(static_cast<uint32_t>(maxlen + 1));
         for (size_t i = 0; i < n; ++i) {
             if (!l.empty()) l += ' ';
-            l += std::to_string(1 + rnd(NVER - 1)) + "=";
-            l += rnd(3) == 0 ? std::string("c") : std::to_string(1 + rnd(NVER - 1));
+            l += std::to_string(pool[rnd(8)]) + "=";
+            l += rnd(3) == 0 ? std::string("c") : std::to_string(pool[rnd(8)]);
         }
         return l;
     };
@@ -328,47 +330,53 @@ TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
         return row;
     };
 
-    for (int round = 0; round < 200; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const size_t nstates = 1 + rnd(7), nchars = 1 + rnd(3);
-        hand_dfa_t h(nstates, nchars, 2, NVER - 1);
-        for (size_t i = 0; i < nstates; ++i) {
-            for (size_t k = 0; k < nchars; ++k) {
-                // Class 0 of state i - 1 leads to i, so every state is reached.
-                const size_t to = i + 1 < nstates && k == 0 ? i + 1 : rnd(static_cast<uint32_t>(nstates));
-                if (rnd(4) == 0 && !(k == 0 && i + 1 < nstates)) continue;  // no arc
-                h.arc(i, k, to, rnd(2) ? random_list(3) : "");
+    for (const tagver_t maxver : {8, 3000000}) {
+        for (int round = 0; round < 200; ++round) {
+            pool.clear();
+            for (tagver_t v = 1; v <= 8; ++v) {
+                pool.push_back(maxver == 8 ? v : 1 + static_cast<tagver_t>(rnd(maxver)));
             }
-            if (rnd(2)) h.final(i, random_list(2));
-        }
-        h.set_final_versions({static_cast<tagver_t>(1 + rnd(NVER - 1)),
-                              static_cast<tagver_t>(1 + rnd(NVER - 1))});
-
-        cfg_t cfg(*h.dfa);
-        cfg_rows_t live;
-        cfg_t::liveness_sets(cfg, live);
-
-        std::vector<std::set<tagver_t>> ref(cfg.nbb_all);
-        for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
-            for (tagver_t v : h.final_versions()) ref[f].insert(v);
-        }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
-                std::set<tagver_t> row;
-                for (uint32_t c : succs(cfg, b)) {
-                    const std::set<tagver_t> in = through(*cfg.bblocks[c].cmd, ref[c]);
-                    row.insert(in.begin(), in.end());
+            SCOPED_TRACE("versions " + std::to_string(maxver) + ", round "
+                + std::to_string(round));
+            const size_t nstates = 1 + rnd(7), nchars = 1 + rnd(3);
+            hand_dfa_t h(nstates, nchars, 2, maxver);
+            for (size_t i = 0; i < nstates; ++i) {
+                for (size_t k = 0; k < nchars; ++k) {
+                    // Class 0 of state i - 1 leads to i, so every state is reached.
+                    const size_t to = i + 1 < nstates && k == 0 ? i + 1 : rnd(static_cast<uint32_t>(nstates));
+                    if (rnd(4) == 0 && !(k == 0 && i + 1 < nstates)) continue;  // no arc
+                    h.arc(i, k, to, rnd(2) ? random_list(3) : "");
                 }
-                if (row != ref[b]) {
-                    ref[b] = row;
-                    changed = true;
+                if (rnd(2)) h.final(i, random_list(2));
+            }
+            h.set_final_versions({pool[rnd(8)], pool[rnd(8)]});
+
+            cfg_t cfg(*h.dfa);
+            cfg_rows_t live;
+            cfg_t::liveness_sets(cfg, live);
+
+            std::vector<std::set<tagver_t>> ref(cfg.nbb_all);
+            for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
+                for (tagver_t v : h.final_versions()) ref[f].insert(v);
+            }
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+                    std::set<tagver_t> row;
+                    for (uint32_t c : succs(cfg, b)) {
+                        const std::set<tagver_t> in = through(*cfg.bblocks[c].cmd, ref[c]);
+                        row.insert(in.begin(), in.end());
+                    }
+                    if (row != ref[b]) {
+                        ref[b] = row;
+                        changed = true;
+                    }
                 }
             }
-        }
-        for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
-            EXPECT_EQ(ref[b], S(live[b].begin(), live[b].end())) << "block " << b;
-            EXPECT_TRUE(std::is_sorted(live[b].begin(), live[b].end()));
+            for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+                EXPECT_EQ(ref[b], S(live[b].begin(), live[b].end())) << "block " << b;
+                EXPECT_TRUE(std::is_sorted(live[b].begin(), live[b].end()));
+            }
         }
     }
 }
@@ -547,13 +555,20 @@ TEST(CfgInterference, RandomGraphsFollowTheDefinition)
                     written.insert(q->lhs);
                 }
             }
-            for (size_t x = 0; x < interf.adj.size(); ++x) {
-                const auto a = interf.adj[x];
+            const size_t nver = static_cast<size_t>(maxver) + 1;
+            auto neighbours = [&interf](size_t x) {
+                std::vector<int32_t> a;
+                interf.for_each_neighbour(x, [&a](int32_t y) { a.push_back(y); });
+                return a;
+            };
+            for (size_t x = 0; x < nver; ++x) {
+                const std::vector<int32_t> a = neighbours(x);
                 EXPECT_TRUE(std::adjacent_find(a.begin(), a.end(),
                     [](int32_t p, int32_t q) { return p >= q; }) == a.end()) << x;
                 for (int32_t y : a) {
-                    const auto c = interf.adj[static_cast<size_t>(y)];
+                    const std::vector<int32_t> c = neighbours(static_cast<size_t>(y));
                     EXPECT_TRUE(std::binary_search(c.begin(), c.end(), static_cast<int32_t>(x)));
+                    EXPECT_TRUE(interf.conflict(static_cast<int32_t>(x), y));
                     got.insert(std::minmax(static_cast<tagver_t>(x), y));
                 }
             }

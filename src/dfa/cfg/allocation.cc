@@ -12,14 +12,18 @@
 // Classes are numbered from 1 in increasing order of their representatives;
 // a class of version 0 alone is no register and gets no number.
 //
-// Conflicts are read from the adjacency lists: v conflicts with the class of
+// Conflicts are read from the interference: v conflicts with the class of
 // r when a neighbour of v is in that class, or when the history rule parts
 // them (each class knows whether it holds history and ordinary versions).
+// With interference as rows of bits each class is also a row of bits, and
+// the test is an AND of the two rows; with adjacency lists it walks the
+// neighbours of v.
 // Step 2 marks, for the class being grown, the classes its members' neighbours
 // belong to, so a candidate class is accepted or refused in constant time.
 //
 // Cost: O(V + E) for E interfering pairs, plus O(classes) per refused
-// candidate; never a V x V table.
+// candidate, plus O(V / 64) word steps per neighbour walk and class test
+// with rows of bits (at most 2048 versions); never a V x V table of bytes.
 
 #include "src/dfa/cfg/cfg.h"
 
@@ -43,13 +47,40 @@ struct classes_t {
     // candidate.
     std::vector<uint8_t> has_history;
     std::vector<uint8_t> has_plain;
+    // With interference as rows of bits: per representative, its class as a
+    // row of bits, so that a version is tested against a class with a few
+    // word operations. Rows are made as classes are, so the table grows
+    // with the classes, not with the versions.
+    static constexpr uint32_t NO_ROW = ~uint32_t(0);
+    std::vector<uint32_t> member_row;  // per representative
+    std::vector<uint64_t> member_bits;
 
     classes_t(const cfg_interf_t &interf, size_t nver)
         : interf(interf), repr(nver, NONE), next(nver, NONE)
-        , has_history(nver, 0), has_plain(nver, 0) {}
+        , has_history(nver, 0), has_plain(nver, 0)
+        , member_row(interf.width != 0 ? nver : 0, NO_ROW), member_bits()
+    {
+        // At most one row per version: making rows never moves the table.
+        member_bits.reserve(nver * interf.width);
+    }
+
+    // The row of the class of r, made empty if r has none yet.
+    uint64_t *members_of(tagver_t r)
+    {
+        uint32_t &i = member_row[static_cast<size_t>(r)];
+        if (i == NO_ROW) {
+            i = static_cast<uint32_t>(member_bits.size() / interf.width);
+            member_bits.resize(member_bits.size() + interf.width, 0);
+        }
+        return member_bits.data() + static_cast<size_t>(i) * interf.width;
+    }
 
     void note_member(tagver_t v, tagver_t r)
     {
+        if (interf.width != 0) {
+            const size_t uv = static_cast<size_t>(v);
+            members_of(r)[uv / 64] |= uint64_t(1) << (uv % 64);
+        }
         if (interf.history[static_cast<size_t>(v)]) {
             has_history[static_cast<size_t>(r)] = 1;
         } else {
@@ -61,6 +92,16 @@ struct classes_t {
     bool conflicts_with_class(tagver_t v, tagver_t r) const
     {
         if (interf.history[static_cast<size_t>(v)] ? has_plain[r] : has_history[r]) return true;
+        if (interf.width != 0) {
+            const size_t w = interf.width;
+            const uint64_t *row = interf.bits.data() + static_cast<size_t>(v) * w;
+            // Every class has a row: its first member made it.
+            const uint64_t *cls = member_bits.data() + static_cast<size_t>(member_row[r]) * w;
+            for (size_t k = 0; k < w; ++k) {
+                if (row[k] & cls[k]) return true;
+            }
+            return false;
+        }
         for (int32_t n : interf.adj[static_cast<size_t>(v)]) {
             if (repr[static_cast<size_t>(n)] == r) return true;
         }
@@ -119,10 +160,10 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
     std::vector<uint32_t> mark(nver, 0);
     uint32_t stamp = 0;
     auto mark_neighbours = [&](tagver_t m) {
-        for (int32_t n : interf.adj[static_cast<size_t>(m)]) {
+        interf.for_each_neighbour(static_cast<size_t>(m), [&](int32_t n) {
             const tagver_t r = repr[static_cast<size_t>(n)];
             if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
-        }
+        });
     };
     for (tagver_t ri = first; ri != NONE; ri = later[ri]) {
         ++stamp;
@@ -142,6 +183,11 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             }
             if (c.has_history[rj]) c.has_history[ri] = 1;
             if (c.has_plain[rj]) c.has_plain[ri] = 1;
+            if (interf.width != 0) {
+                const uint64_t *x = c.members_of(rj);
+                uint64_t *d = c.members_of(ri);
+                for (size_t k = 0; k < interf.width; ++k) d[k] |= x[k];
+            }
             next[last] = next[ri];
             next[ri] = rj;
             for (tagver_t m = rj; m != last; m = next[m]) mark_neighbours(m);

@@ -63,14 +63,36 @@ struct cfg_adj_t {
     }
 };
 
-// Interference as adjacency lists (sorted, without repeats) plus the one
-// dense rule: a history version interferes with every ordinary version,
-// which `history` marks instead of listing the pairs.
+// Interference of versions, plus the one dense rule: a history version
+// interferes with every ordinary version, which `history` marks instead of
+// listing the pairs. For few versions the pairs are a symmetric matrix of
+// bits (`width` words per version, y in row x exactly when x in row y);
+// otherwise (`width` 0) adjacency lists, sorted and without repeats. Either
+// way the neighbours of a version are visited in increasing order.
 struct cfg_interf_t {
     cfg_adj_t adj;
+    std::vector<uint64_t> bits;
+    size_t width;
+
     std::vector<bool> history;
 
+    cfg_interf_t() : adj(), bits(), width(0), history() {}
     bool conflict(int32_t x, int32_t y) const;
+    template<typename F> void for_each_neighbour(size_t x, F f) const
+    {
+        if (width == 0) {
+            for (int32_t y : adj[x]) f(y);
+            return;
+        }
+        const uint64_t *r = bits.data() + x * width;
+        for (size_t k = 0; k < width; ++k) {
+            for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+                f(static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w))));
+            }
+        }
+    }
+    // The bytes the budget charges.
+    size_t bytes() const { return adj.bytes() + bits.size() * sizeof(uint64_t); }
 };
 
 // A dense row of marks over versions together with the list of entries

@@ -14,15 +14,17 @@
 // History registers hold whole lists of positions and are kept apart from
 // ordinary registers altogether.
 //
-// The pairs are kept as adjacency lists, each pair listed once, and the
-// history rule as a mark per version, so the lists grow with the pairs that
-// interfere, not with V^2 nor with how many blocks repeat a pair. For at
-// most 2048 versions (staDFAs have hundreds before optimisation) the pairs
-// are gathered in a bit matrix: the versions live after a command are a row
-// of bits, and the command ORs that row into its result's row, a few words
-// whatever the number of live versions; the lists are read out of the
-// symmetric rows in order. For more versions the live versions are walked
-// one by one and the pairs kept in a hash set.
+// The history rule is kept as a mark per version. For at most 2048 versions
+// (staDFAs have hundreds before optimisation) the pairs are gathered in a
+// symmetric bit matrix: the versions live after a command are a row of
+// bits, and the command ORs that row into its result's row, a few words
+// whatever the number of live versions, plus a bit for each pair met the
+// first time; the matrix is the result, and its rows serve as the
+// neighbour lists with nothing read out. For more versions the live
+// versions are walked one by one, the pairs kept in a hash set and then
+// dealt out to adjacency lists, each pair listed once, so the lists grow
+// with the pairs that interfere, not with V^2 nor with how many blocks
+// repeat a pair.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
@@ -31,7 +33,7 @@
 // with every earlier command.
 //
 // Cost: with the bit matrix, O(blocks * L * V / 64) word steps for lists of
-// at most L commands, plus O(V^2 / 64 + pairs) to read out the lists;
+// at most L commands, plus O(pairs);
 // otherwise O(blocks * L * live) integer steps for `live` versions live
 // after a block, plus sorting the pairs. Both add the chains, as long as the
 // runs of commands that give one value.
@@ -106,21 +108,25 @@ public:
 
 // Versions as rows of bits, for at most DENSE_MAX versions (at most 512 KiB
 // for the matrix). A set of versions is a row of `width` words; the matrix
-// holds one row per version, and row x holds y once {x, y} is added (in
-// row x or row y until `symmetrize`). Adding every version live after a
-// command to the row of its result is a few word operations per command,
-// however many versions are live, and the adjacency lists come out of the
-// rows in increasing order with no sort.
+// holds one row per version, and rows x and y hold each other once {x, y}
+// is added. Adding every version live after a command to the row of its
+// result is a few word operations per command plus a bit per new pair,
+// however many versions are live, and the symmetric rows serve as the
+// adjacency lists, in increasing order with no sort. The rows are the
+// caller's array, which the interference keeps.
 class bit_matrix_t {
-    std::vector<uint64_t> bits;
+    std::vector<uint64_t> &bits;
 
 public:
     static constexpr size_t DENSE_MAX = 2048;
     const size_t nver;
     const size_t width;  // words per row
 
-    explicit bit_matrix_t(size_t nver)
-        : bits(nver * ((nver + 63) / 64), 0), nver(nver), width((nver + 63) / 64) {}
+    bit_matrix_t(std::vector<uint64_t> &bits, size_t nver)
+        : bits(bits), nver(nver), width((nver + 63) / 64)
+    {
+        bits.assign(nver * width, 0);
+    }
 
     uint64_t *row(size_t x) { return bits.data() + x * width; }
     const uint64_t *row(size_t x) const { return bits.data() + x * width; }
@@ -129,35 +135,22 @@ public:
     static void set(uint64_t *r, size_t y) { r[y / 64] |= uint64_t(1) << (y % 64); }
     static void reset(uint64_t *r, size_t y) { r[y / 64] &= ~(uint64_t(1) << (y % 64)); }
 
-    // Row x |= `r`.
+    // Adds {x, y} for every y in `r`. The matrix stays symmetric: each pair
+    // new to row x is also set in its other row, so a pair costs one bit
+    // operation when first met and nothing when met again, and the
+    // repeats cost a word operation per word of the row.
     void add_row(size_t x, const uint64_t *r)
     {
         uint64_t *d = row(x);
-        for (size_t k = 0; k < width; ++k) d[k] |= r[k];
-    }
-
-    // Makes the relation symmetric: y in row x exactly when x in row y
-    // afterwards. Each pair is visited from the row that holds it.
-    void symmetrize()
-    {
-        for (size_t x = 0; x < nver; ++x) {
-            const uint64_t *r = row(x);
-            for (size_t k = 0; k < width; ++k) {
-                for (uint64_t w = r[k]; w != 0; w &= w - 1) {
-                    const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-                    set(row(y), x);
-                }
-            }
-        }
-    }
-
-    // Appends the members of row x to `out`, in increasing order.
-    void members(size_t x, std::vector<int32_t> &out) const
-    {
-        const uint64_t *r = row(x);
+        uint64_t *col = bits.data() + x / 64;
+        const uint64_t mask = uint64_t(1) << (x % 64);
         for (size_t k = 0; k < width; ++k) {
-            for (uint64_t w = r[k]; w != 0; w &= w - 1) {
-                out.push_back(static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w))));
+            const uint64_t fresh = r[k] & ~d[k];
+            if (fresh == 0) continue;
+            d[k] |= fresh;
+            for (uint64_t w = fresh; w != 0; w &= w - 1) {
+                const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+                col[y * width] |= mask;
             }
         }
     }
@@ -167,7 +160,8 @@ public:
 // register on entry to the block, then the history elements added), and its
 // identifier is got from the identifier of the list without its last item
 // (0 for the empty list) and that item. Equal lists get equal identifiers,
-// so values compare as integers.
+// so values compare as integers. The caller gives each register on entry
+// (a list of that one item) an identifier of its own with `fresh`.
 class value_table_t {
     static constexpr uint64_t EMPTY = ~uint64_t(0);
     struct slot_t { uint64_t key; uint32_t id; };
@@ -210,6 +204,9 @@ public:
         count = 0;
     }
 
+    // An identifier equal to no other.
+    uint32_t fresh() { return ++count; }
+
     uint32_t get(uint32_t prefix, uint32_t item)
     {
         const uint64_t key = (static_cast<uint64_t>(prefix) << 32) | item;
@@ -228,6 +225,10 @@ public:
 bool cfg_interf_t::conflict(int32_t x, int32_t y) const
 {
     if (history[static_cast<size_t>(x)] != history[static_cast<size_t>(y)]) return true;
+    if (width != 0) {
+        const size_t uy = static_cast<size_t>(y);
+        return (bits[static_cast<size_t>(x) * width + uy / 64] >> (uy % 64)) & 1u;
+    }
     const cfg_adj_t::list_t a = adj[static_cast<size_t>(x)];
     return std::binary_search(a.begin(), a.end(), y);
 }
@@ -237,8 +238,10 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    interf.adj.first.assign(nver + 1, 0);
+    interf.adj.first.clear();
     interf.adj.items.clear();
+    interf.bits.clear();
+    interf.width = 0;
     interf.history.assign(nver, false);
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
@@ -248,7 +251,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     // of bits. Many: the pairs in a hash set, listed once in `found`, the
     // live versions as marks, and `excluded` per version.
     const bool dense = nver <= bit_matrix_t::DENSE_MAX;
-    bit_matrix_t matrix(dense ? nver : 0);
+    bit_matrix_t matrix(interf.bits, dense ? nver : 0);
     std::vector<uint64_t> livebits(matrix.width, 0);
     std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
     cfg_marks_t row(dense ? 0 : nver);
@@ -263,12 +266,14 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     std::vector<uint32_t> sfirst;
     // Per value of the current block (`block` stamps what is current): the
     // last command that wrote it, and through `prev` (per command) the
-    // earlier ones; per version, whether the block wrote it yet.
+    // earlier ones; per version, whether the block wrote it yet and whether
+    // it has its value on entry yet.
     struct chain_t { uint32_t block; uint32_t last; };
     static constexpr uint32_t NO_CMD = ~uint32_t(0);
     std::vector<chain_t> chain;
     std::vector<uint32_t> prev;
     std::vector<uint32_t> written(nver, 0);
+    std::vector<uint32_t> entered(nver, 0);
     uint32_t block = 0;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -279,14 +284,19 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         if (prev.size() < n) prev.resize(n);
 
         // Forward: the values, as identifiers of a table made anew per block.
-        // Every source starts out holding its own register.
+        // Every source starts out holding its own register: a one-item
+        // list, which needs no lookup, since no other list is a register
+        // alone; `entered` marks the sources already given theirs.
         values.clear();
+        ++block;
         for (const tcmd_t *p : cmds) {
-            if (p->rhs != 0) value[p->rhs] = values.get(0, static_cast<uint32_t>(p->rhs));
+            const size_t ur = static_cast<size_t>(p->rhs);
+            if (ur == 0 || entered[ur] == block) continue;
+            entered[ur] = block;
+            value[ur] = values.fresh();
         }
         same.clear();
         sfirst.assign(1, 0);
-        ++block;
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
@@ -384,14 +394,11 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     }
 
     if (dense) {
-        matrix.symmetrize();
-        for (size_t v = 0; v < nver; ++v) {
-            interf.adj.first[v] = interf.adj.items.size();
-            matrix.members(v, interf.adj.items);
-        }
-        interf.adj.first[nver] = interf.adj.items.size();
+        interf.width = matrix.width;
         return;
     }
+
+    interf.adj.first.assign(nver + 1, 0);
 
     // Each pair was found once, so the lists have no repeats. Both
     // directions of every pair are ordered by neighbour with a counting
@@ -447,7 +454,9 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
 
     memset(interf, 0, nver * nver * sizeof(bool));
     for (size_t x = 0; x < nver; ++x) {
-        for (int32_t y : sets.adj[x]) interf[x * nver + static_cast<size_t>(y)] = true;
+        sets.for_each_neighbour(x, [interf, nver, x](int32_t y) {
+            interf[x * nver + static_cast<size_t>(y)] = true;
+        });
     }
     for (tagver_t h : dfa.history_versions) {
         for (size_t j = 0; j < nver; ++j) {

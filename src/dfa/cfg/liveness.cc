@@ -17,11 +17,16 @@
 // live-in set of a successor grows (a worklist).  Rows only grow, so the
 // iteration ends.
 //
-// Rows are sparse sorted sets, and each block keeps its live-in set (its
-// live-out set passed back through its list), redone only when its live-out
-// set grows.
+// Each block keeps its live-in set (its live-out set passed back through
+// its list), redone only when its live-out set grows.  When the rows of all
+// blocks fit in a small table (bit_rows_t::DENSE_WORDS words) the sets are
+// rows of bits: a union is an OR of words and a pass through a list a bit
+// operation per command, with nothing allocated per row.  Otherwise they
+// are sparse sorted sets.  Either way the result is the sorted set of
+// versions live after each block.
 //
-// Cost: O(updates * (predecessors + live) * log live) with `live` the
+// Cost: with rows of bits O(updates * (predecessors * V / 64 + commands));
+// otherwise O(updates * (predecessors + live) * log live) with `live` the
 // number of versions live at a block, and memory O(blocks * live): never
 // versions x blocks, since both grow with the DFA.
 
@@ -30,7 +35,6 @@
 #include <string.h>
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -122,47 +126,54 @@ void cfg_t::live_through_bblock(const tcmd_t *cmd, bool *live)
     }
 }
 
-void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
-{
-    const dfa_t &dfa = cfg.dfa;
-    const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
-    const uint32_t nbb = cfg.nbb_all;
-    cfg_marks_t marks(nver);
-    std::vector<const tcmd_t *> scratch;
+namespace {
 
-    live.assign(nbb, std::vector<int32_t>());
-    for (uint32_t i = cfg.nbb_arc; i < cfg.nbb_final; ++i) {
-        set_final_versions(dfa, *cfg.bblocks[i].rule, marks);
-        marks.gather(live[i]);
-        marks.clear();
-    }
-
-    // Blocks below nbb_arc with the same successor array (the root and the
-    // transitions into one state) have the same live-out row: they form one
-    // group, and the fixpoint runs over groups; `leader` holds a block of
-    // each group, whose successor list is the group's.
-    std::vector<uint32_t> group(cfg.nbb_arc);
+// The graph of the fixpoint: blocks below nbb_arc with the same successor
+// array (the root and the transitions into one state) have the same
+// live-out row, so they form one group; `leader` holds a block of each
+// group, whose successor list is the group's. Groups are found by the
+// offset of their successor array in the graph's pool (the blocks without
+// successors share the null array, which takes the last slot).
+struct groups_t {
+    std::vector<uint32_t> group;  // per block below nbb_arc
     std::vector<const cfg_bb_t *> leader;
-    {
-        std::unordered_map<const uint32_t *, uint32_t> ids;
-        for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
-            const auto r = ids.insert(std::make_pair(cfg.bblocks[b].succ_begin,
-                static_cast<uint32_t>(leader.size())));
-            if (r.second) leader.push_back(&cfg.bblocks[b]);
-            group[b] = r.first->second;
-        }
-    }
-    const uint32_t ngroups = static_cast<uint32_t>(leader.size());
-
     // Members of each group, and the groups that have each block as a
     // successor (its predecessors), both by counting sort:
     // members[mfirst[g] .. mfirst[g + 1]) and gpreds[pfirst[c] .. pfirst[c + 1]).
-    std::vector<uint32_t> mfirst(ngroups + 2, 0), members(cfg.nbb_arc);
+    std::vector<uint32_t> mfirst, members, pfirst, gpreds;
+    // The groups in post-order of a depth-first walk from the root's group
+    // along successor lists, so that successors mostly come before their
+    // predecessors.
+    std::vector<uint32_t> order;
+
+    explicit groups_t(const cfg_t &cfg);
+    uint32_t size() const { return static_cast<uint32_t>(leader.size()); }
+};
+
+groups_t::groups_t(const cfg_t &cfg)
+    : group(cfg.nbb_arc), leader(), mfirst(), members(cfg.nbb_arc), pfirst(), gpreds(), order()
+{
+    static constexpr uint32_t NONE = ~uint32_t(0);
+    const uint32_t *pool = cfg.succ_pool.data();
+    const size_t npool = cfg.succ_pool.size();
+    std::vector<uint32_t> ids(npool + 1, NONE);
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+        const uint32_t *s = cfg.bblocks[b].succ_begin;
+        const size_t k = s ? static_cast<size_t>(s - pool) : npool;
+        if (ids[k] == NONE) {
+            ids[k] = static_cast<uint32_t>(leader.size());
+            leader.push_back(&cfg.bblocks[b]);
+        }
+        group[b] = ids[k];
+    }
+    const uint32_t ngroups = size();
+
+    mfirst.assign(ngroups + 2, 0);
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) ++mfirst[group[b] + 2];
     for (size_t g = 2; g < mfirst.size(); ++g) mfirst[g] += mfirst[g - 1];
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) members[mfirst[group[b] + 1]++] = b;
 
-    std::vector<uint32_t> pfirst(nbb + 2, 0), gpreds;
+    pfirst.assign(cfg.nbb_all + 2, 0);
     for (uint32_t g = 0; g < ngroups; ++g) {
         for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
             ++pfirst[*s + 2];
@@ -174,6 +185,195 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
             gpreds[pfirst[*s + 1]++] = g;
         }
+    }
+
+    // An explicit depth-first walk; each group is pushed once, so the stack
+    // holds at most ngroups entries.
+    order.reserve(ngroups);
+    std::vector<bool> seen(ngroups, false);
+    struct frame_t { uint32_t g; const uint32_t *succ; };
+    std::vector<frame_t> stack;
+    stack.reserve(ngroups);
+    seen[group[0]] = true;
+    stack.push_back({group[0], leader[group[0]]->succ_begin});
+    while (!stack.empty()) {
+        frame_t &f = stack.back();
+        if (f.succ == leader[f.g]->succ_end) {
+            order.push_back(f.g);
+            stack.pop_back();
+            continue;
+        }
+        const uint32_t c = *f.succ++;
+        if (c >= cfg.nbb_arc || seen[group[c]]) continue;
+        seen[group[c]] = true;
+        stack.push_back({group[c], leader[group[c]]->succ_begin});
+    }
+}
+
+// A ring of groups to revisit, each queued at most once at a time (so the
+// ring of ngroups slots never overflows), seeded with every group in
+// post-order.
+struct worklist_t {
+    std::vector<uint32_t> queue;
+    std::vector<bool> queued;
+    size_t head, count;
+
+    explicit worklist_t(const groups_t &gs)
+        : queue(gs.order), queued(gs.size(), false), head(0), count(gs.order.size())
+    {
+        queue.resize(std::max<size_t>(gs.size(), 1));
+        for (uint32_t g : gs.order) queued[g] = true;
+    }
+    bool empty() const { return count == 0; }
+    uint32_t pop()
+    {
+        const uint32_t g = queue[head];
+        head = (head + 1) % queue.size();
+        --count;
+        queued[g] = false;
+        return g;
+    }
+    // Queues the groups that have block b as a successor.
+    void push_preds(const groups_t &gs, uint32_t b)
+    {
+        for (uint32_t i = gs.pfirst[b]; i < gs.pfirst[b + 1]; ++i) {
+            const uint32_t p = gs.gpreds[i];
+            if (queued[p]) continue;
+            queued[p] = true;
+            queue[(head + count) % queue.size()] = p;
+            ++count;
+        }
+    }
+};
+
+// Liveness over rows of bits, for graphs whose rows of all blocks fit in
+// DENSE_WORDS words: a union is an OR of `width` words and passing a row
+// back through a list is a bit operation per command, whatever the number
+// of versions live.
+class bit_rows_t {
+    std::vector<uint64_t> bits;
+
+public:
+    static constexpr size_t DENSE_WORDS = size_t(1) << 17;
+    const size_t width;
+
+    bit_rows_t(size_t nrows, size_t nver) : bits(), width((nver + 63) / 64)
+    {
+        bits.assign(nrows * width, 0);
+    }
+    uint64_t *row(size_t i) { return bits.data() + i * width; }
+
+    static bool test(const uint64_t *r, size_t v) { return (r[v / 64] >> (v % 64)) & 1u; }
+    static void set(uint64_t *r, size_t v) { r[v / 64] |= uint64_t(1) << (v % 64); }
+    static void reset(uint64_t *r, size_t v) { r[v / 64] &= ~(uint64_t(1) << (v % 64)); }
+};
+
+// Passes the row of bits back through the commands (live after -> live
+// before); `cmds` holds the list in order.
+void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
+{
+    for (size_t i = cmds.size(); i > 0; --i) {
+        const tcmd_t *p = cmds[i - 1];
+        const size_t l = static_cast<size_t>(p->lhs);
+        if (!bit_rows_t::test(r, l)) continue;
+        bit_rows_t::reset(r, l);
+        if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
+    }
+}
+
+// The members of the row of bits, in increasing order.
+void row_of_bits(const uint64_t *r, size_t width, std::vector<int32_t> &row)
+{
+    size_t n = 0;
+    for (size_t k = 0; k < width; ++k) {
+        for (uint64_t w = r[k]; w != 0; w &= w - 1) ++n;
+    }
+    row.resize(n);
+    int32_t *out = row.data();
+    for (size_t k = 0; k < width; ++k) {
+        for (uint64_t w = r[k]; w != 0; w &= w - 1) {
+            *out++ = static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w)));
+        }
+    }
+}
+
+void liveness_bits(const cfg_t &cfg, const groups_t &gs, cfg_rows_t &live)
+{
+    const dfa_t &dfa = cfg.dfa;
+    const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
+    const uint32_t nbb = cfg.nbb_all, ngroups = gs.size();
+
+    // Rows below nbb_final: the live-in sets of the root, state, transition
+    // and final blocks; then one live-out row per group; then the live-out
+    // rows of the final blocks; then two scratch rows.
+    const size_t nfinal = cfg.nbb_final - cfg.nbb_arc;
+    bit_rows_t rows(cfg.nbb_final + ngroups + nfinal + 2, nver);
+    const size_t W = rows.width;
+    auto in = [&rows](uint32_t b) { return rows.row(b); };
+    auto glive = [&rows, &cfg](uint32_t g) { return rows.row(cfg.nbb_final + g); };
+    auto flive = [&rows, &cfg, ngroups](uint32_t f) {
+        return rows.row(cfg.nbb_final + ngroups + (f - cfg.nbb_arc));
+    };
+    uint64_t *row = rows.row(cfg.nbb_final + ngroups + nfinal);
+    uint64_t *tmp = row + W;
+    std::vector<const tcmd_t *> cmds;
+    auto list_of = [&cmds](const tcmd_t *p) {
+        cmds.clear();
+        for (; p; p = p->next) cmds.push_back(p);
+    };
+
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
+        const Rule &rule = *cfg.bblocks[f].rule;
+        uint64_t *r = flive(f);
+        for (size_t t = rule.ltag; t < rule.htag; ++t) {
+            if (!fixed(dfa.tags[t])) bit_rows_t::set(r, static_cast<size_t>(dfa.final_versions[t]));
+        }
+        std::copy(r, r + W, in(f));
+        list_of(*cfg.bblocks[f].cmd);
+        through_bits(in(f), cmds);
+    }
+
+    worklist_t work(gs);
+    while (!work.empty()) {
+        const uint32_t g = work.pop();
+        uint64_t *out = glive(g);
+        std::copy(out, out + W, row);
+        for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
+            const uint64_t *x = in(*s);
+            for (size_t k = 0; k < W; ++k) row[k] |= x[k];
+        }
+        // Rows only grow, so an unchanged row is an equal one.
+        if (std::equal(row, row + W, out)) continue;
+        std::copy(row, row + W, out);
+
+        for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
+            const uint32_t b = gs.members[j];
+            std::copy(out, out + W, tmp);
+            list_of(*cfg.bblocks[b].cmd);
+            through_bits(tmp, cmds);
+            if (std::equal(tmp, tmp + W, in(b))) continue;
+            std::copy(tmp, tmp + W, in(b));
+            work.push_preds(gs, b);
+        }
+    }
+
+    live.resize(nbb);
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) row_of_bits(glive(gs.group[b]), W, live[b]);
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) row_of_bits(flive(f), W, live[f]);
+    for (uint32_t i = cfg.nbb_final; i < nbb; ++i) live[i].clear();
+}
+
+void liveness_rows(const cfg_t &cfg, const groups_t &gs, cfg_marks_t &marks,
+                   std::vector<const tcmd_t *> &scratch, cfg_rows_t &live)
+{
+    const dfa_t &dfa = cfg.dfa;
+    const uint32_t nbb = cfg.nbb_all, ngroups = gs.size();
+
+    live.assign(nbb, std::vector<int32_t>());
+    for (uint32_t i = cfg.nbb_arc; i < cfg.nbb_final; ++i) {
+        set_final_versions(dfa, *cfg.bblocks[i].rule, marks);
+        marks.gather(live[i]);
+        marks.clear();
     }
 
     // Live-in sets: the live-out set passed back through the list.
@@ -189,53 +389,13 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
     };
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) update_in(live[f], f);
 
-    // Post-order of the groups by an explicit depth-first walk from the
-    // root's group along successor lists, so that successors are mostly done
-    // before their predecessors; each group is pushed once, so the stack
-    // holds at most ngroups entries.
-    std::vector<uint32_t> order;
-    order.reserve(ngroups);
-    {
-        std::vector<bool> seen(ngroups, false);
-        struct frame_t { uint32_t g; const uint32_t *succ; };
-        std::vector<frame_t> stack;
-        stack.reserve(ngroups);
-        seen[group[0]] = true;
-        stack.push_back({group[0], leader[group[0]]->succ_begin});
-        while (!stack.empty()) {
-            frame_t &f = stack.back();
-            if (f.succ == leader[f.g]->succ_end) {
-                order.push_back(f.g);
-                stack.pop_back();
-                continue;
-            }
-            const uint32_t c = *f.succ++;
-            if (c >= cfg.nbb_arc || seen[group[c]]) continue;
-            seen[group[c]] = true;
-            stack.push_back({group[c], leader[group[c]]->succ_begin});
-        }
-    }
-
-    // Fixpoint by a worklist of groups, seeded with every group in
-    // post-order: a group is queued again only when the live-in set of one
-    // of its successors grows, so a pass costs what changed, not the whole
-    // graph. The least fixpoint is unique, so the rows are those of a
-    // round-robin iteration. Each group is queued at most once at a time,
-    // so the ring of ngroups slots never overflows.
-    std::vector<uint32_t> queue(order.begin(), order.end());
-    queue.resize(std::max<size_t>(ngroups, 1));
-    std::vector<bool> queued(ngroups, false);
-    for (uint32_t g : order) queued[g] = true;
-    size_t head = 0, count = order.size();
-    while (count > 0) {
-        const uint32_t g = queue[head];
-        head = (head + 1) % queue.size();
-        --count;
-        queued[g] = false;
+    worklist_t work(gs);
+    while (!work.empty()) {
+        const uint32_t g = work.pop();
 
         // The rows are sorted sets: their union is a merge.
         row = glive[g];
-        for (const uint32_t *s = leader[g]->succ_begin; s != leader[g]->succ_end; ++s) {
+        for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
             const std::vector<int32_t> &x = in[*s];
             if (std::includes(row.begin(), row.end(), x.begin(), x.end())) continue;
             merged.clear();
@@ -246,25 +406,39 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         if (row.size() == glive[g].size()) continue;
         assign_row(glive[g], row);
 
-        for (uint32_t j = mfirst[g]; j < mfirst[g + 1]; ++j) {
-            const uint32_t b = members[j];
+        for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
+            const uint32_t b = gs.members[j];
             const size_t nin = in[b].size();
             update_in(glive[g], b);
             // Sets only grow, so an unchanged size is an unchanged set.
             if (in[b].size() == nin) continue;
-            for (uint32_t i = pfirst[b]; i < pfirst[b + 1]; ++i) {
-                const uint32_t p = gpreds[i];
-                if (queued[p]) continue;
-                queued[p] = true;
-                queue[(head + count) % queue.size()] = p;
-                ++count;
-            }
+            work.push_preds(gs, b);
         }
     }
-    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live[b] = glive[group[b]];
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live[b] = glive[gs.group[b]];
+}
+
+} // namespace
+
+void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
+{
+    const dfa_t &dfa = cfg.dfa;
+    const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
+    const uint32_t nbb = cfg.nbb_all;
+    cfg_marks_t marks(nver);
+    std::vector<const tcmd_t *> scratch;
+
+    const groups_t gs(cfg);
+    const size_t nrows = cfg.nbb_final + gs.size() + (cfg.nbb_final - cfg.nbb_arc) + 2;
+    if (nrows * ((nver + 63) / 64) <= bit_rows_t::DENSE_WORDS) {
+        liveness_bits(cfg, gs, live);
+    } else {
+        liveness_rows(cfg, gs, marks, scratch, live);
+    }
 
     // Fallback commands run when the matcher falls back to the rule of their
     // state, and the lists after them may read what they wrote or read.
+    std::vector<int32_t> fb;
     for (uint32_t i = cfg.nbb_final; i < nbb; ++i) {
         const cfg_bb_t &bb = cfg.bblocks[i];
         marks.set_all(live[i]);
@@ -275,7 +449,6 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         for (const tcmd_t *p = *bb.cmd; p; p = p->next) {
             if (p->rhs != 0) marks.set(p->rhs);
         }
-        std::vector<int32_t> fb;
         marks.gather(fb);
         marks.clear();
         for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {

@@ -49,8 +49,9 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
 
     if (n < 1 || !opts->optimize_tags) return;
 
-    // Liveness and interference are kept sparse (per-block sets, adjacency
-    // lists), so the tables grow with what is live, not versions x blocks.
+    // Liveness leaves per-block sets and interference a bit matrix (few
+    // versions) or adjacency lists, so the tables grow with what is live and
+    // interferes, not versions x blocks.
     cfg_rows_t live;
     cfg_interf_t interf;
     for (int round = 0; round < 2; ++round) {
@@ -58,7 +59,7 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
         check_dfa_budget(0, table_bytes(live));
         cfg_t::dce_sets(cfg, live);
         cfg_t::interference_sets(cfg, live, interf);
-        check_dfa_budget(0, table_bytes(live) + interf.adj.bytes());
+        check_dfa_budget(0, table_bytes(live) + interf.bytes());
         const int32_t m = cfg_t::allocation_sets(cfg, interf, ver2new.get());
         cfg_t::renaming(cfg, ver2new.get(), m);
         cfg_t::normalization(cfg, opts);
