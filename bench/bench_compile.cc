@@ -7,7 +7,8 @@
 //                        should stay flat as n grows;
 //   (.{5}.|b*a)*a        many states that differ only by a renaming of
 //                        registers (the version mapping of state lookup);
-//   (a)|(a)|...|(a)      many groups, two states;
+//   (a)|(a)|...|(a)      many groups, two states (and many tags for the NFA
+//                        records that keep a row of positions per state);
 //   ((a)|b)* x copies    many groups under staDFA against the default.
 // Each run compiles and frees one record; the counters give the DFA's state
 // count and the time per state.
@@ -121,7 +122,7 @@ void register_all()
 
     for (size_t n : {250, 500, 1000, 2000}) {
         const std::string p = repeat_pattern("(a)", n, "|");
-        for (int f : {0, REG_REGLESS, REG_NFA}) {
+        for (int f : {0, REG_REGLESS, REG_NFA, REG_NFA | REG_BACKWARD}) {
             const std::string name = "growth/alternatives/" + std::to_string(n) + "/flags:"
                 + std::to_string(f);
             benchmark::RegisterBenchmark(name.c_str(), [p, f](benchmark::State &s) {

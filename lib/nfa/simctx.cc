@@ -178,8 +178,14 @@ simctx_t<history_t>::simctx_t(const nfa_t &nfa, const nfa_t *forward_nfa,
         }
 
         if (flags & REG_BACKWARD) {
+            // Left uninitialised: the matcher writes every row it takes
+            // (a copy of its source, or filled) before reading it, so the
+            // pages of rows that no match uses are never touched. The pool
+            // is sized for the worst case, 2 * nstates + 1 rows of ntags
+            // pairs, which for a pattern of many groups is far more than
+            // its matches use.
             npair_rows = 2 * nstates + 1;
-            pair_rows = new uint32_t[npair_rows * ntags * 2]();
+            pair_rows = new uint32_t[npair_rows * ntags * 2];
             row_refs = new uint32_t[npair_rows];
             free_rows = new int32_t[npair_rows];
         }
