@@ -404,15 +404,22 @@ void stacmd_buckets_t::grow()
 
 stacmd_t *stacmd_buckets_t::link()
 {
+    // Raw pointers: the stores through `plast` could alias the vectors'
+    // own pointers, which would otherwise be loaded again for every bucket.
+    stacmd_t *const base = cmds.data();
+    uint32_t *const hd = head.data();
+    const uint32_t *const tl = tail.data();
+    uint64_t *const bits = used.data();
+    const size_t nwords = used.size();
     stacmd_t *list = nullptr, **plast = &list;
-    for (size_t k = 0; k < used.size(); ++k) {
-        for (uint64_t w = used[k]; w != 0; w &= w - 1) {
+    for (size_t k = 0; k < nwords; ++k) {
+        for (uint64_t w = bits[k]; w != 0; w &= w - 1) {
             const size_t b = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-            *plast = &cmds[head[b]];
-            plast = &cmds[tail[b]].next;
-            head[b] = NONE;
+            *plast = base + hd[b];
+            plast = &base[tl[b]].next;
+            hd[b] = NONE;
         }
-        used[k] = 0;
+        bits[k] = 0;
     }
     *plast = nullptr;
     return list;
