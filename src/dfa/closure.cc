@@ -341,10 +341,17 @@ void stadfa_commands(ctx_t &ctx)
                 ++nmade;
                 if (fin) ftags.push_back(t);
             }
-            for (uint32_t j = ctx.sta_first[x.origin]; j < ctx.sta_first[x.origin + 1]; ++j) {
-                const uint32_t t = ctx.sta_by_state[j];
-                if (marks[t] == ctx.tag_mark) continue;
-                marks[t] = ctx.tag_mark;
+            // The origin item's tags, read through local pointers: the
+            // appends store through pointers, which would make the
+            // compiler load the vectors' bounds again on every tag.
+            const uint32_t *tj = ctx.sta_by_state.data() + ctx.sta_first[x.origin];
+            const uint32_t *const tend = ctx.sta_by_state.data() + ctx.sta_first[x.origin + 1];
+            uint32_t *const mk = marks.data();
+            const uint32_t mark = ctx.tag_mark;
+            for (; tj != tend; ++tj) {
+                const uint32_t t = *tj;
+                if (mk[t] == mark) continue;
+                mk[t] = mark;
                 B.append(stacmd_t::TRANSFER, t, s, o, 0);
                 ++nmade;
                 if (fin) ftags.push_back(t);

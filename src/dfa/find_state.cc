@@ -103,6 +103,22 @@ void collect_tags(const history_t &history, int32_t h, std::vector<tag_info_t> &
     }
 }
 
+// Histories h and g hold the same entries in the same order, node by node:
+// then they have the same lookahead identifier, which is a function of that
+// sequence. A walk of both paths, far cheaper than the identifiers when
+// they are not known yet.
+template<typename history_t>
+bool same_entries(const history_t &history, int32_t h, int32_t g)
+{
+    while (h != HIST_ROOT && g != HIST_ROOT) {
+        const auto &m = history.node(h), &n = history.node(g);
+        if (m.idx != n.idx || m.neg != n.neg) return false;
+        h = m.pred;
+        g = n.pred;
+    }
+    return h == g;
+}
+
 // The newest entries for tag t of histories h and g agree (both absent, or
 // both present with the same negative flag).
 template<typename history_t>
@@ -479,6 +495,10 @@ bool equal_lookahead_tags(ctx_t &ctx, const kernel_t *x, const kernel_t *y)
 
     for (size_t i = 0; i < n; ++i) {
         if (x->look_hidx[i] == y->look_hidx[i]) continue;
+        if (same_entries(ctx.history, static_cast<int32_t>(x->look_hidx[i]),
+                         static_cast<int32_t>(y->look_hidx[i]))) {
+            continue;
+        }
         if (lookahead_id(ctx, x->look_hidx[i]) != lookahead_id(ctx, y->look_hidx[i])) {
             return false;
         }

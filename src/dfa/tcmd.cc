@@ -94,25 +94,6 @@ tcpool_t::tcpool_t() : alc(), index(), nbytes(0)
     (void)id;
 }
 
-tcmd_t *tcpool_t::make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist)
-{
-    // The record holds one history element; nhist counts the terminator.
-    const size_t size = sizeof(tcmd_t) + (nhist - 1) * sizeof(tagver_t);
-    tcmd_t *p = static_cast<tcmd_t *>(alc.alloc(size));
-    nbytes += size;
-    p->next = next;
-    p->lhs = lhs;
-    p->rhs = rhs;
-    return p;
-}
-
-tcmd_t *tcpool_t::make_copy(tcmd_t *next, tagver_t lhs, tagver_t rhs)
-{
-    tcmd_t *p = make(next, lhs, rhs, 1);
-    p->history[0] = 0;
-    return p;
-}
-
 tcmd_t *tcpool_t::make_set(tcmd_t *next, tagver_t lhs, tagver_t v)
 {
     tcmd_t *p = make(next, lhs, 0, 2);
@@ -423,15 +404,22 @@ void stacmd_buckets_t::grow()
 
 stacmd_t *stacmd_buckets_t::link()
 {
+    // Raw pointers: the stores through `plast` could alias the vectors'
+    // own pointers, which would otherwise be loaded again for every bucket.
+    stacmd_t *const base = cmds.data();
+    uint32_t *const hd = head.data();
+    const uint32_t *const tl = tail.data();
+    uint64_t *const bits = used.data();
+    const size_t nwords = used.size();
     stacmd_t *list = nullptr, **plast = &list;
-    for (size_t k = 0; k < used.size(); ++k) {
-        for (uint64_t w = used[k]; w != 0; w &= w - 1) {
+    for (size_t k = 0; k < nwords; ++k) {
+        for (uint64_t w = bits[k]; w != 0; w &= w - 1) {
             const size_t b = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-            *plast = &cmds[head[b]];
-            plast = &cmds[tail[b]].next;
-            head[b] = NONE;
+            *plast = base + hd[b];
+            plast = &base[tl[b]].next;
+            hd[b] = NONE;
         }
-        used[k] = 0;
+        bits[k] = 0;
     }
     *plast = nullptr;
     return list;
@@ -445,9 +433,10 @@ stacmd_t *copy_stacmds(slab_allocator_t<1048576, 8> &alc, const stacmd_t *list, 
     for (const stacmd_t *p = list; p; p = p->next, ++i) {
         assert(i < n);
         c[i] = *p;
-        c[i].next = i + 1 < n ? &c[i + 1] : nullptr;
+        c[i].next = &c[i + 1];
     }
     assert(i == n);
+    c[n - 1].next = nullptr;
     return c;
 }
 

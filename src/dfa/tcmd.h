@@ -68,14 +68,31 @@ class tcpool_t {
     lookup_t<const tcmd_t *> index;
     size_t nbytes;  // bytes of the commands made so far
 
-    tcmd_t *make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist);
+    // Inline: determinization makes a command for most (tag, state) pairs
+    // of every new state, mostly copies.
+    tcmd_t *make(tcmd_t *next, tagver_t lhs, tagver_t rhs, size_t nhist)
+    {
+        // The record holds one history element; nhist counts the terminator.
+        const size_t size = sizeof(tcmd_t) + (nhist - 1) * sizeof(tagver_t);
+        tcmd_t *p = static_cast<tcmd_t *>(alc.alloc(size));
+        nbytes += size;
+        p->next = next;
+        p->lhs = lhs;
+        p->rhs = rhs;
+        return p;
+    }
 
 public:
     tcpool_t();
     tcpool_t(const tcpool_t &) = delete;
     tcpool_t &operator=(const tcpool_t &) = delete;
 
-    tcmd_t *make_copy(tcmd_t *next, tagver_t lhs, tagver_t rhs);
+    tcmd_t *make_copy(tcmd_t *next, tagver_t lhs, tagver_t rhs)
+    {
+        tcmd_t *p = make(next, lhs, rhs, 1);
+        p->history[0] = 0;
+        return p;
+    }
     tcmd_t *make_set(tcmd_t *next, tagver_t lhs, tagver_t v);
     // An add command whose history holds, newest first, the entries for
     // `tag` on the path from node `hidx` of `history` back to the root:
@@ -255,24 +272,31 @@ public:
         const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
         if (n == cmds.size()) grow();
         const uint32_t i = static_cast<uint32_t>(n++);
+        // Every array is read before the first store: a store through a
+        // pointer field may alias the vectors' own pointers, which would
+        // otherwise be loaded again after it.
+        stacmd_t *const base = cmds.data();
+        uint32_t *const hd = head.data();
+        uint32_t *const tl = tail.data();
+        const uint32_t h = hd[b], t = tl[b];
         // Fields are stored in place: a record built aside and copied in
         // whole is read back with wide loads from narrow stores, which
         // stalls store forwarding.
-        stacmd_t &c = cmds[i];
+        stacmd_t &c = base[i];
         c.next = nullptr;
         c.tag = tag;
         c.kind = kind;
         c.lhs = lhs;
         c.rhs = rhs;
         c.hist = hist;
-        if (head[b] == NONE) {
-            head[b] = i;
+        if (h == NONE) {
+            hd[b] = i;
             used[b / 64] |= uint64_t(1) << (b % 64);
         } else {
-            assert(cmds[tail[b]].lhs < lhs && "bucket filled out of order");
-            cmds[tail[b]].next = &c;
+            assert(base[t].lhs < lhs && "bucket filled out of order");
+            base[t].next = &c;
         }
-        tail[b] = i;
+        tl[b] = i;
     }
     size_t size() const { return n; }
     // The list of every command appended since `reset`, null if none: the
