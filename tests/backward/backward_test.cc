@@ -239,6 +239,10 @@ TEST_P(Backward, RecordsDoNotShareMatchingState)
     ASSERT_NE(pa, nullptr);
     ASSERT_NE(pb, nullptr);
     EXPECT_NE(pa, pb);
+    // The pool is left uninitialised at regcomp (the matcher writes every
+    // row before reading it); give a's whole pool defined contents so that
+    // the snapshots below compare defined bytes (valgrind memcheck).
+    memset(const_cast<uint32_t *>(pa), 0xa5, position_rows_size(a) * sizeof(uint32_t));
 
     auto snapshot = [](const compiled_t *re) {
         const uint32_t *p = position_rows(re);
