@@ -25,8 +25,8 @@
 // (lib/dfa/histories.h).
 //
 // Concurrency: a compile touches no global mutable state (the parser is
-// pure, the free lists and the diagnostics capture are per thread), so
-// compiles may run on several threads at once.
+// pure, the free lists, the option snapshots and the diagnostics capture
+// are per thread), so compiles may run on several threads at once.
 
 #include "tarvo/regex.h"
 
