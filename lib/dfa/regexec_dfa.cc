@@ -166,26 +166,29 @@ namespace {
 // that the step stores the position into: the set's register, or the POS
 // slot, which a plain step may overwrite because every command list writes
 // it before reading it. Self-loops are stepped through, not scanned.
-void prepare_straight(dfa_matcher_t &dfa, bool stadfa)
+//
+// prepare_tables writes it along with the rows for a DFA too large for
+// pair entries; for a smaller one (the table is not larger than the pair
+// budget) it is made here from the rows if the DFA does not use pairs. Its
+// column bases are set here.
+void finish_straight(dfa_matcher_t &dfa)
 {
-    dfa.has_straight = false;
-    dfa.straight.clear();
-    if (stadfa || dfa.has_pairs || dfa.trans.size() * sizeof(uint64_t) > matcher_t::STRAIGHT_BYTES) {
-        return;
-    }
-    dfa.straight = dfa.trans;
-    for (uint64_t &x : dfa.straight) {
-        if (!(x & matcher_t::ATTENTION)) {
-            x |= static_cast<uint64_t>(dfa.pos_slot) << 32;
-        } else if (x & matcher_t::FAST) {
-            const uint64_t r = (x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK;
-            x = r << 32 | static_cast<uint32_t>(x);
+    if (dfa.has_pairs) dfa.has_straight = false;
+    if (!dfa.has_straight) return;
+    if (dfa.straight.empty()) {
+        dfa.straight = dfa.trans;
+        for (uint64_t &x : dfa.straight) {
+            if (!(x & matcher_t::ATTENTION)) {
+                x |= static_cast<uint64_t>(dfa.pos_slot) << 32;
+            } else if (x & matcher_t::FAST) {
+                const uint64_t r = (x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK;
+                x = r << 32 | static_cast<uint32_t>(x);
+            }
         }
     }
     const char *const from = reinterpret_cast<const char *>(dfa.trans.data());
     const char *const to = reinterpret_cast<const char *>(dfa.straight.data());
     for (size_t b = 0; b < 256; ++b) dfa.straight_bases[b] = to + (dfa.bases[b] - from);
-    dfa.has_straight = true;
 }
 
 void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
@@ -225,6 +228,21 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     for (size_t i = 0; i < nstates; ++i) {
         dfa.trans.insert(dfa.trans.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
     }
+    // The straight table (see finish_straight) is written with the rows: a
+    // stop is the same in both, a plain step stores into the POS slot and a
+    // FAST step into its register, without the ATTENTION bit.
+    // A DFA small enough for pair entries gets it afterwards, only if it
+    // does not use them (finish_straight).
+    dfa.has_straight = !stadfa && dfa.trans.size() * sizeof(uint64_t) <= matcher_t::STRAIGHT_BYTES;
+    dfa.straight.clear();
+    if (dfa.has_straight && !pairs) {
+        dfa.straight.reserve(nstates * stride);
+        for (size_t i = 0; i < nstates; ++i) {
+            dfa.straight.insert(dfa.straight.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
+        }
+    }
+    uint64_t *const straight = dfa.has_straight && !pairs ? dfa.straight.data() : nullptr;
+    const uint64_t pos_store = static_cast<uint64_t>(dfa.pos_slot) << 32;
     dfa.actions.assign(1, matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
                                               matcher_t::NO_LOOP, 0});
     dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
@@ -321,6 +339,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
             const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
             if (plain && !scans) {
                 entry = next;
+                if (straight) straight[i * stride + k] = next | pos_store;
                 continue;
             }
             const bool leaves = fin && !is_final(t);
@@ -339,6 +358,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
                     && l <= matcher_t::FAST_LOOP_MASK) {
                     entry = matcher_t::ATTENTION | matcher_t::FAST
                         | l << matcher_t::FAST_LOOP_SHIFT | r << matcher_t::FAST_REG_SHIFT | next;
+                    if (straight) straight[i * stride + k] = r << 32 | next;
                     continue;
                 }
                 if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
@@ -347,6 +367,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
             }
             const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
             entry = matcher_t::ATTENTION | (offset << 32) | next;
+            if (straight) straight[i * stride + k] = entry;
             dfa.actions.push_back(a);
         }
     }
@@ -478,7 +499,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
 void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
 {
     prepare_tables(dfa, char2class, stadfa);
-    prepare_straight(dfa, stadfa);
+    finish_straight(dfa);
 }
 
 namespace {
