@@ -25,8 +25,8 @@
 // (lib/dfa/histories.h).
 //
 // Concurrency: a compile touches no global mutable state (the parser is
-// pure, the free lists and the diagnostics capture are per thread), so
-// compiles may run on several threads at once.
+// pure, the free lists, the option snapshots and the diagnostics capture
+// are per thread), so compiles may run on several threads at once.
 
 #include "tarvo/regex.h"
 
@@ -82,10 +82,9 @@ bool matcher_available(int cflags)
 // The second NFA of REG_BACKWARD: the expression read forwards, with neither
 // capture nor fictive tags (no mutable option is set), built from a second
 // lowering of the same rules.
-nfa_ptr_t forward_nfa(const conopt_t &globopts, const std::vector<ASTRule> &rules,
-                      Msg &msg, RangeMgr &rmgr)
+nfa_ptr_t forward_nfa(const std::vector<ASTRule> &rules, Msg &msg, RangeMgr &rmgr)
 {
-    conopt_t globopts2 = globopts;
+    conopt_t globopts2;
     globopts2.backward = false;
     globopts2.stadfa = false;
     globopts2.expand_negative_tags = true;
@@ -94,6 +93,33 @@ nfa_ptr_t forward_nfa(const conopt_t &globopts, const std::vector<ASTRule> &rule
     std::unique_ptr<const opt_t> o2(opts2.snapshot());
     RESpec spec2(rules, o2.get(), msg, rmgr);
     return build_nfa(spec2);
+}
+
+// The options of a compile: the library's constant options with three of
+// them taken from the flags, POSIX syntax always, POSIX semantics unless
+// leftmost. They depend on the flags through those four choices alone, so
+// each thread keeps the snapshot of every combination it has met (at most
+// sixteen, released at thread exit) instead of building one per compile.
+const opt_t *compile_options(int cflags)
+{
+    const bool backward = (cflags & REG_BACKWARD) != 0;
+    const bool stadfa = (cflags & REG_STADFA) != 0;
+    const bool expand = !(cflags & (REG_NFA | REG_REGLESS));
+    const bool posix = !(cflags & REG_LEFTMOST);
+    static thread_local std::unique_ptr<const opt_t> snapshots[16];
+    std::unique_ptr<const opt_t> &o = snapshots[(backward ? 1 : 0) | (stadfa ? 2 : 0)
+                                                | (expand ? 4 : 0) | (posix ? 8 : 0)];
+    if (!o) {
+        conopt_t globopts;
+        globopts.backward = backward;
+        globopts.stadfa = stadfa;
+        globopts.expand_negative_tags = expand;
+        Opt opts(globopts);
+        opts.set_posix_syntax(true);
+        opts.set_posix_semantics(posix);
+        o.reset(opts.snapshot());
+    }
+    return o.get();
 }
 
 // Syntax-tree and range-suffix nodes serve one compile on this thread.
@@ -119,17 +145,8 @@ void compile(regex_t *preg, const char *pattern, int cflags)
 {
     node_lists_t node_lists;
 
-    // Options: the library's constant options with three of them taken from
-    // the flags, POSIX syntax always, POSIX semantics unless leftmost.
-    conopt_t globopts;
-    globopts.backward = (cflags & REG_BACKWARD) != 0;
-    globopts.stadfa = (cflags & REG_STADFA) != 0;
-    globopts.expand_negative_tags = !(cflags & (REG_NFA | REG_REGLESS));
-    Opt opts(globopts);
+    const opt_t *const o = compile_options(cflags);
     Msg msg;
-    opts.set_posix_syntax(true);
-    opts.set_posix_semantics(!(cflags & REG_LEFTMOST));
-    std::unique_ptr<const opt_t> o(opts.snapshot());
 
     const AST *ast = parse(pattern);
     std::unique_ptr<RangeMgr> rmgr(new RangeMgr);
@@ -141,7 +158,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     rules.push_back(ASTRule(ast, semact.get()));
 
     // Lowering and the tag passes.
-    RESpec respec(rules, o.get(), msg, *rmgr);
+    RESpec respec(rules, o, msg, *rmgr);
     respec_tables_t tables = {&respec};
     find_fixed_tags(respec);
     insert_default_tags(respec);
@@ -149,7 +166,7 @@ void compile(regex_t *preg, const char *pattern, int cflags)
     tables.respec = nullptr;
     nfa_ptr_t nfa = build_nfa(respec);
     nfa_ptr_t fwd;
-    if (cflags & REG_BACKWARD) fwd = forward_nfa(globopts, rules, msg, *rmgr);
+    if (cflags & REG_BACKWARD) fwd = forward_nfa(rules, msg, *rmgr);
 
     const size_t nsub = nfa->rules[0].ncap + 1;
     std::unique_ptr<regmatch_t[]> pmatch(new regmatch_t[nsub]);
@@ -187,11 +204,13 @@ void compile(regex_t *preg, const char *pattern, int cflags)
         dfa_matcher_t *matcher = new dfa_matcher_t(*nfa, Rule::NONE, Rule::NONE);
         dfa.reset(matcher);
         if (cflags & REG_REGLESS) {
-            rldfa.reset(new rldfa_t(*nfa, *dfa, o.get()));
-            o.release();
+            // The registerless DFA owns its snapshot: a copy of the cached one.
+            std::unique_ptr<const opt_t> own(new opt_t(*o));
+            rldfa.reset(new rldfa_t(*nfa, *dfa, own.get()));
+            own.release();
         } else {
-            determinization(*nfa, *dfa, o.get(), msg, std::string());
-            compact_and_optimize_tags(o.get(), *dfa);
+            determinization(*nfa, *dfa, o, msg, std::string());
+            compact_and_optimize_tags(o, *dfa);
             prepare_dfa_matcher(*matcher, char2class.get(), (cflags & REG_STADFA) != 0);
         }
         // Registers 0 to maxtagver, and for the tagged-DFA matcher the

@@ -166,26 +166,29 @@ namespace {
 // that the step stores the position into: the set's register, or the POS
 // slot, which a plain step may overwrite because every command list writes
 // it before reading it. Self-loops are stepped through, not scanned.
-void prepare_straight(dfa_matcher_t &dfa, bool stadfa)
+//
+// prepare_tables writes it along with the rows for a DFA too large for
+// pair entries; for a smaller one (the table is not larger than the pair
+// budget) it is made here from the rows if the DFA does not use pairs. Its
+// column bases are set here.
+void finish_straight(dfa_matcher_t &dfa)
 {
-    dfa.has_straight = false;
-    dfa.straight.clear();
-    if (stadfa || dfa.has_pairs || dfa.trans.size() * sizeof(uint64_t) > matcher_t::STRAIGHT_BYTES) {
-        return;
-    }
-    dfa.straight = dfa.trans;
-    for (uint64_t &x : dfa.straight) {
-        if (!(x & matcher_t::ATTENTION)) {
-            x |= static_cast<uint64_t>(dfa.pos_slot) << 32;
-        } else if (x & matcher_t::FAST) {
-            const uint64_t r = (x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK;
-            x = r << 32 | static_cast<uint32_t>(x);
+    if (dfa.has_pairs) dfa.has_straight = false;
+    if (!dfa.has_straight) return;
+    if (dfa.straight.empty()) {
+        dfa.straight = dfa.trans;
+        for (uint64_t &x : dfa.straight) {
+            if (!(x & matcher_t::ATTENTION)) {
+                x |= static_cast<uint64_t>(dfa.pos_slot) << 32;
+            } else if (x & matcher_t::FAST) {
+                const uint64_t r = (x >> matcher_t::FAST_REG_SHIFT) & matcher_t::FAST_REG_MASK;
+                x = r << 32 | static_cast<uint32_t>(x);
+            }
         }
     }
     const char *const from = reinterpret_cast<const char *>(dfa.trans.data());
     const char *const to = reinterpret_cast<const char *>(dfa.straight.data());
     for (size_t b = 0; b < 256; ++b) dfa.straight_bases[b] = to + (dfa.bases[b] - from);
-    dfa.has_straight = true;
 }
 
 void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
@@ -195,18 +198,22 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // A row is its ncols entries and, if the DFA is small enough for the
     // rows to stay in the first-level cache with them, its pair entries:
     // ncols * ncols 32-bit entries, rounded up to whole 64-bit words.
+    // The rows are built without that room first; they are laid out again
+    // with it only if the pair entries are used (most DFAs that fit do not
+    // use them, and their rows stay dense).
     const size_t pair_words = (ncols * ncols + 1) / 2;
     const bool pairs = nstates * (ncols + pair_words) * sizeof(uint64_t) <= matcher_t::PAIR_BYTES;
-    const size_t stride = ncols + (pairs ? pair_words : 0);
+    const size_t stride = ncols;
     // Row offsets take the low half of an entry; registers and action
     // offsets the PAYLOAD bits of the high half. The DFA's size budget keeps
     // tables far below both.
-    assert(nstates * stride * sizeof(uint64_t) <= 0xFFFFFFFFu && "flat DFA table overflow");
+    assert(nstates * (ncols + pair_words) * sizeof(uint64_t) <= 0xFFFFFFFFu
+           && "flat DFA table overflow");
     assert(nstates * ncols * sizeof(matcher_t::action_t) <= matcher_t::PAYLOAD
            && "flat DFA table overflow");
     dfa.ncols = narrow(ncols);
     dfa.row_bytes = narrow(stride * sizeof(uint64_t));
-    dfa.has_pairs = pairs;
+    dfa.has_pairs = false;
     for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
     dfa.columns[0] = narrow(dfa.nchars);
 
@@ -216,14 +223,26 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     dfa.nslots = nregs + 2;
 
     // A stop keeps the DFA in its state: its entry's row is its own.
-    dfa.trans.assign(nstates * stride, 0);
+    dfa.trans.clear();
+    dfa.trans.reserve(nstates * stride);
     for (size_t i = 0; i < nstates; ++i) {
-        std::fill_n(dfa.trans.begin() + static_cast<ptrdiff_t>(i * stride), ncols,
-                    matcher_t::STOP | (i * dfa.row_bytes));
+        dfa.trans.insert(dfa.trans.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
     }
-    for (size_t b = 0; b < 256; ++b) {
-        dfa.bases[b] = reinterpret_cast<const char *>(dfa.trans.data() + dfa.columns[b]);
+    // The straight table (see finish_straight) is written with the rows: a
+    // stop is the same in both, a plain step stores into the POS slot and a
+    // FAST step into its register, without the ATTENTION bit.
+    // A DFA small enough for pair entries gets it afterwards, only if it
+    // does not use them (finish_straight).
+    dfa.has_straight = !stadfa && dfa.trans.size() * sizeof(uint64_t) <= matcher_t::STRAIGHT_BYTES;
+    dfa.straight.clear();
+    if (dfa.has_straight && !pairs) {
+        dfa.straight.reserve(nstates * stride);
+        for (size_t i = 0; i < nstates; ++i) {
+            dfa.straight.insert(dfa.straight.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
+        }
     }
+    uint64_t *const straight = dfa.has_straight && !pairs ? dfa.straight.data() : nullptr;
+    const uint64_t pos_store = static_cast<uint64_t>(dfa.pos_slot) << 32;
     dfa.actions.assign(1, matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
                                               matcher_t::NO_LOOP, 0});
     dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
@@ -258,19 +277,14 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         ? (nstates > 0 ? state_cmds[0] : matcher_t::range_t{0, 0})
         : append_commands(dfa, dfa.init_commands);
 
-    // Plain steps first: a transition without commands that does not leave
-    // a final state for one that is not final is its target's row offset.
-    for (size_t i = 0; i < nstates; ++i) {
-        const dfa_state_t *s = dfa.states[i];
-        const bool fin = is_final(i);
-        uint64_t *row = dfa.trans.data() + i * stride;
-        for (size_t k = 0; k < dfa.nchars; ++k) {
-            const size_t t = s->arcs[k];
-            if (t == dfa_t::NIL || (fin && !is_final(t))) continue;
-            if (stadfa ? state_cmds[t].lo != state_cmds[t].hi : s->commands[k] != nullptr) continue;
-            row[k] = t * dfa.row_bytes;
-        }
-    }
+    // A plain step is a transition without commands that does not leave a
+    // final state for one that is not final: its entry is its target's row
+    // offset.
+    auto plain_step = [&](size_t i, size_t k, size_t t) {
+        if (is_final(i) && !is_final(t)) return false;
+        return stadfa ? state_cmds[t].lo == state_cmds[t].hi
+                      : dfa.states[i]->commands[k] == nullptr;
+    };
 
     // Loop tables of the states that stay in place on some byte by a plain
     // step. A staDFA state that stays in place runs its commands on every
@@ -279,11 +293,15 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // the loop does the same, so such a state gets a table too and its
     // self-loop is scanned like a plain one.
     std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
-    std::vector<bool> rerun(nstates, false);
+    std::vector<uint8_t> rerun(nstates, 0);
     std::vector<uint8_t> stays(dfa.nchars), has_byte(dfa.nchars, 0);
     for (size_t b = 1; b < 256; ++b) has_byte[dfa.columns[b]] = 1;
     for (size_t i = 0; i < nstates; ++i) {
-        const uint64_t self = i * dfa.row_bytes;
+        const size_t *arcs = dfa.states[i]->arcs;
+        // Most states have no self-loop at all.
+        bool self = false;
+        for (size_t k = 0; k < dfa.nchars; ++k) self |= arcs[k] == i;
+        if (!self) continue;
         const matcher_t::range_t c = state_cmds[i];
         bool again = stadfa && c.lo != c.hi;
         for (uint32_t j = c.lo; again && j < c.hi; ++j) {
@@ -292,10 +310,8 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         // Per class first (there are fewer classes than bytes), then per
         // byte; byte 0 reads the end column and never stays.
         bool any = false;
-        const size_t *arcs = dfa.states[i]->arcs;
-        const uint64_t *row = dfa.trans.data() + i * stride;
         for (size_t k = 0; k < dfa.nchars; ++k) {
-            stays[k] = again ? arcs[k] == i : row[k] == self;
+            stays[k] = arcs[k] == i && (again || plain_step(i, k, i));
             any |= stays[k] && has_byte[k];
         }
         if (!any) continue;
@@ -308,8 +324,8 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         for (size_t b = 1; b < 256; ++b) table[b] = stays[dfa.columns[b]];
     }
 
-    // Then the actions: every other transition, and plain steps into a
-    // state with a loop table.
+    // Then every entry in one pass: plain steps, and actions for every other
+    // transition and for plain steps into a state with a loop table.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         const bool fin = is_final(i);
@@ -318,15 +334,19 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
             uint64_t &entry = row[k];
-            const bool plain = !(entry & matcher_t::ATTENTION);
+            const uint64_t next = t * dfa.row_bytes;
+            const bool plain = plain_step(i, k, t);
             const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
-            if (plain && !scans) continue;
+            if (plain && !scans) {
+                entry = next;
+                if (straight) straight[i * stride + k] = next | pos_store;
+                continue;
+            }
             const bool leaves = fin && !is_final(t);
             const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
                 : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
                 | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
-            const uint64_t next = t * dfa.row_bytes;
             matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, loop[t], narrow(i)};
             const bool single = c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot;
             if (single || c.lo == c.hi) {
@@ -338,6 +358,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
                     && l <= matcher_t::FAST_LOOP_MASK) {
                     entry = matcher_t::ATTENTION | matcher_t::FAST
                         | l << matcher_t::FAST_LOOP_SHIFT | r << matcher_t::FAST_REG_SHIFT | next;
+                    if (straight) straight[i * stride + k] = r << 32 | next;
                     continue;
                 }
                 if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
@@ -346,18 +367,24 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
             }
             const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
             entry = matcher_t::ATTENTION | (offset << 32) | next;
+            if (straight) straight[i * stride + k] = entry;
             dfa.actions.push_back(a);
         }
     }
 
-    // Pair entries: two plain steps composed; the row after the first step
-    // with SECOND if only the second needs attention; NO_PAIR if the first
-    // does (every entry of the end column does).
-    for (size_t b = 0; b < 256; ++b) {
-        dfa.pair_firsts[b] = reinterpret_cast<const char *>(dfa.trans.data())
-            + ncols * sizeof(uint64_t) + dfa.columns[b] * ncols * sizeof(uint32_t);
-        dfa.pair_seconds[b] = narrow(dfa.columns[b] * sizeof(uint32_t));
-    }
+    // The column bases, here and wherever the rows move to below; the pair
+    // bases only where pair entries are used (nothing reads them otherwise).
+    auto set_bases = [&dfa, ncols]() {
+        const char *const t = reinterpret_cast<const char *>(dfa.trans.data());
+        for (size_t b = 0; b < 256; ++b) dfa.bases[b] = t + dfa.columns[b] * sizeof(uint64_t);
+        if (!dfa.has_pairs) return;
+        for (size_t b = 0; b < 256; ++b) {
+            dfa.pair_firsts[b] = t + ncols * sizeof(uint64_t)
+                + dfa.columns[b] * ncols * sizeof(uint32_t);
+            dfa.pair_seconds[b] = narrow(dfa.columns[b] * sizeof(uint32_t));
+        }
+    };
+    set_bases();
     if (!pairs) return;
 
     // Pairs pay only where at least two plain steps follow: from a state
@@ -395,28 +422,65 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // runs on the same rows.
     const size_t npaired = static_cast<size_t>(std::count(paired.begin(), paired.end(), true));
     dfa.has_pairs = npaired > 0 && 4 * npaired >= nstates;
-    // Pair entries are filled only if they are used; the matcher never
-    // reads them otherwise.
-    if (dfa.has_pairs) {
+    if (!dfa.has_pairs) return;
+
+    // Pair entries are used: the rows are laid out again, each followed by
+    // its pair entries, and every row offset (the low half of every entry)
+    // is scaled to the wider rows. Every word is written once, in order.
+    const size_t wide = ncols + pair_words;
+    const uint64_t narrow_bytes = dfa.row_bytes;
+    dfa.row_bytes = narrow(wide * sizeof(uint64_t));
+    auto widen = [&dfa, narrow_bytes](uint64_t x) {
+        const uint64_t r = static_cast<uint32_t>(x) / narrow_bytes * dfa.row_bytes;
+        return (x & ~uint64_t{0xFFFFFFFFu}) | r;
+    };
+    // Per entry, what a pair whose second step it is becomes: NO_PAIR (the
+    // bit alone) if the step needs attention, else its target's wide row
+    // offset.
+    std::vector<uint32_t> seconds;
+    seconds.reserve(nstates * ncols);
+    for (const uint64_t x : dfa.trans) {
+        seconds.push_back((x & matcher_t::ATTENTION) ? matcher_t::NO_PAIR
+                          : static_cast<uint32_t>(widen(x)));
+    }
+    {
+        std::vector<uint64_t> rows;
+        rows.reserve(nstates * wide);
+        // One row's pair entries, 32-bit words in the room of pair_words
+        // 64-bit words; an odd count leaves the last half 0.
+        std::vector<uint64_t> room(pair_words);
+        uint32_t *const pair = reinterpret_cast<uint32_t *>(room.data());
         for (size_t i = 0; i < nstates; ++i) {
-            uint32_t *pair = reinterpret_cast<uint32_t *>(dfa.trans.data() + i * stride + ncols);
+            const uint64_t *from = dfa.trans.data() + i * stride;
+            for (size_t c = 0; c < ncols; ++c) rows.push_back(widen(from[c]));
+            // The pair on columns c1, c2: NO_PAIR if the first step needs
+            // attention (a whole line of ncols pairs), else the row after
+            // both steps, or SECOND and the row after the first if only the
+            // second step needs attention.
+            room.back() = 0;
             for (size_t c1 = 0; c1 < ncols; ++c1) {
-                const uint64_t x = dfa.trans[i * stride + c1];
+                uint32_t *line = pair + c1 * ncols;
+                const uint64_t x = from[c1];
+                if (x & matcher_t::ATTENTION) {
+                    std::fill_n(line, ncols, matcher_t::NO_PAIR);
+                    continue;
+                }
+                const uint32_t *next = seconds.data() + static_cast<uint32_t>(x) / narrow_bytes * ncols;
+                const uint32_t second = matcher_t::SECOND | static_cast<uint32_t>(widen(x));
                 for (size_t c2 = 0; c2 < ncols; ++c2) {
-                    uint32_t &y = pair[c1 * ncols + c2];
-                    y = matcher_t::NO_PAIR;
-                    if (x & matcher_t::ATTENTION) continue;
-                    const uint64_t z = dfa.trans[x / sizeof(uint64_t) + c2];
-                    y = (z & matcher_t::ATTENTION) ? matcher_t::SECOND | static_cast<uint32_t>(x)
-                        : static_cast<uint32_t>(z);
+                    const uint32_t z = next[c2];
+                    line[c2] = z == matcher_t::NO_PAIR ? second : z;
                 }
             }
+            rows.insert(rows.end(), room.begin(), room.end());
         }
+        dfa.trans.swap(rows);
     }
+    set_bases();
 
     for (size_t i = 0; i < nstates; ++i) {
         for (size_t k = 0; k < dfa.nchars; ++k) {
-            uint64_t &x = dfa.trans[i * stride + k];
+            uint64_t &x = dfa.trans[i * wide + k];
             const size_t t = dfa.states[i]->arcs[k];
             if (!(x & matcher_t::ATTENTION) || t == dfa_t::NIL || !paired[t]) continue;
             if (x & matcher_t::FAST) {
@@ -435,7 +499,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
 void prepare_dfa_matcher(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
 {
     prepare_tables(dfa, char2class, stadfa);
-    prepare_straight(dfa, stadfa);
+    finish_straight(dfa);
 }
 
 namespace {

@@ -41,15 +41,15 @@ uint64_t sat_mul(uint64_t x, uint64_t y)
 
 // Size of one rule's RE. Nodes are visited twice: first to push the
 // operands, then (once their sizes are on the value stack) to combine them.
-uint64_t re_size(const RE *root)
-{
-    struct item_t {
-        const RE *re;
-        bool combine;
-    };
-    std::vector<item_t> todo;
-    std::vector<uint64_t> sizes;
+struct item_t {
+    const RE *re;
+    bool combine;
+};
 
+uint64_t re_size(const RE *root, std::vector<item_t> &todo, std::vector<uint64_t> &sizes)
+{
+    todo.clear();
+    sizes.clear();
     todo.push_back({root, false});
     while (!todo.empty()) {
         const item_t x = todo.back();
@@ -121,9 +121,15 @@ uint64_t estimate_size(const std::vector<RE*> &res)
 {
     if (res.empty()) return 0;
 
+    // The walk's two stacks, shared by the rules; a usual expression nests
+    // less deep than the room reserved, so they do not grow.
+    std::vector<item_t> todo;
+    std::vector<uint64_t> sizes;
+    todo.reserve(64);
+    sizes.reserve(64);
     uint64_t size = res.size() - 1;
     for (const RE *re : res) {
-        size = sat_add(size, sat_add(re ? re_size(re) : 0, 1));
+        size = sat_add(size, sat_add(re ? re_size(re, todo, sizes) : 0, 1));
     }
     return size;
 }

@@ -78,6 +78,7 @@ enum : uint32_t {
 nfa_state_t *re_to_nfa(builder_t &b, const RE *root, nfa_state_t *next)
 {
     std::vector<frame_t> stack;
+    stack.reserve(64);  // a usual pattern nests less deep: no growth
     nfa_state_t *result = nullptr;
 
     stack.push_back({root, next, 0, 0, nullptr, nullptr});

@@ -1,5 +1,6 @@
 #include "src/parse/ast.h"
 
+#include <assert.h>
 #include <memory>
 
 namespace tarvo {
@@ -12,6 +13,16 @@ AST::AST(const loc_t &l, type_t t): type(t), loc(l) {
     ref.ast = nullptr;
     ref.name = nullptr;
     flist.insert(this);
+}
+
+void *AST::operator new(size_t size) {
+    assert(size == sizeof(AST));
+    (void) size;
+    return flist.take_block();
+}
+
+void AST::operator delete(void *p) noexcept {
+    if (p) flist.give_block(p);
 }
 
 AST::~AST() {

@@ -102,6 +102,10 @@ struct AST {
 
     AST(const loc_t &loc, type_t type);
     ~AST();
+    // Node storage is recycled through the thread's list (see
+    // free_list::take_block).
+    static void *operator new(size_t size);
+    static void operator delete(void *p) noexcept;
     AST(const AST &) = delete;
     AST &operator=(const AST &) = delete;
 };

@@ -348,6 +348,7 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
     RESpec &respec = ctx.respec;
     const opt_t *opts = ctx.opts;
     std::vector<frame_t> stack;
+    stack.reserve(64);  // a usual pattern nests less deep: no growth
     RE *ret = nullptr;  // result of the frame popped last
 
     auto push = [&stack](const AST *a, int32_t h) {

@@ -125,10 +125,12 @@ void insert_default_tags(RESpec &respec)
     std::vector<size_t> buf;
     buf.reserve(respec.tags.size());
     std::vector<work_t> stack;
+    stack.reserve(64);
     // Extents of the alternative operands being walked, innermost on top; a
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
     std::vector<extent_t> open;
+    open.reserve(64);
     // Negative nodes made for a register DFA.
     size_t nnegative = 0;
 

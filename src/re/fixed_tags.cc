@@ -68,6 +68,9 @@ void find_fixed_tags(RESpec &respec)
     const fixed_tags_policy_t policy = respec.opts->fixed_tags_policy;
     std::vector<frame_t> frames;
     std::vector<work_t> work;
+    // A usual pattern nests less deep: the stacks do not grow.
+    frames.reserve(64);
+    work.reserve(64);
 
     for (RE *root : respec.res) {
         if (!root) continue;

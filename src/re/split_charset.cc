@@ -8,7 +8,7 @@
 
 #include "src/re/re.h"
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "src/encoding/range.h"
@@ -18,8 +18,12 @@ namespace tarvo {
 
 void split_charset(RESpec &respec)
 {
-    std::set<uint32_t> bounds;
+    // Every bound as it is met, then sorted without repeats: one array
+    // instead of a tree node per bound.
+    std::vector<uint32_t> bounds;
     std::vector<const RE*> stack;
+    bounds.reserve(64);
+    stack.reserve(64);
 
     for (const RE *re : respec.res) {
         if (re) stack.push_back(re);
@@ -30,8 +34,8 @@ void split_charset(RESpec &respec)
         switch (re->type) {
             case RE::SYM:
                 for (const Range *r = re->sym; r; r = r->next) {
-                    bounds.insert(r->low);
-                    bounds.insert(r->high);
+                    bounds.push_back(r->low);
+                    bounds.push_back(r->high);
                 }
                 break;
             case RE::ALT:
@@ -51,14 +55,16 @@ void split_charset(RESpec &respec)
         }
     }
 
-    bounds.insert(0);
-    bounds.insert(code_units(respec.opts));
+    bounds.push_back(0);
+    bounds.push_back(code_units(respec.opts));
     const uint32_t eof = respec.opts->eof;
     if (eof != NOEOF) {
-        bounds.insert(eof);
-        bounds.insert(eof + 1);
+        bounds.push_back(eof);
+        bounds.push_back(eof + 1);
     }
 
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
     respec.charset.insert(respec.charset.end(), bounds.begin(), bounds.end());
 }
 

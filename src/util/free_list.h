@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -34,8 +35,21 @@ class free_list {
 
     static constexpr size_t KEEP = 4096;  // members whose storage clear keeps
 
+    // A freed block of a member's size, kept for the next member.
+    struct block_t {
+        block_t *next;
+    };
+    // The size of a block; the member type need not be complete before a
+    // block is asked for.
+    static constexpr size_t block_size() {
+        using member_t = typename std::remove_pointer<T>::type;
+        return sizeof(member_t) < sizeof(block_t) ? sizeof(block_t) : sizeof(member_t);
+    }
+
     std::vector<T> members;
     bool in_clear;
+    block_t *blocks;  // kept blocks, at most KEEP
+    size_t nblocks;
 
     void remove(T p) {
         for (size_t i = members.size(); i > 0; --i) {
@@ -47,8 +61,15 @@ class free_list {
     }
 
 public:
-    free_list(): members(), in_clear(false) {}
-    ~free_list() { clear(); }
+    free_list(): members(), in_clear(false), blocks(nullptr), nblocks(0) {}
+    ~free_list() {
+        clear();
+        while (blocks) {
+            block_t *b = blocks;
+            blocks = b->next;
+            ::operator delete(b);
+        }
+    }
     free_list(const free_list &) = delete;
     free_list &operator=(const free_list &) = delete;
 
@@ -77,6 +98,42 @@ public:
             members.clear();
         }
         in_clear = false;
+    }
+
+    // Storage for a member, for a type whose operator new and delete go
+    // through take_block and give_block: a compile makes its nodes by the
+    // hundred and frees them together when it ends, so the next compile
+    // on this thread takes their blocks back instead of asking the
+    // allocator for each. At most KEEP blocks are kept; they are released
+    // with the list. Under AddressSanitizer every block goes back to the
+    // allocator, so that a use after free is still caught.
+    void *take_block() {
+        if (!blocks) return ::operator new(block_size());
+        block_t *b = blocks;
+        blocks = b->next;
+        --nblocks;
+        return b;
+    }
+    void give_block(void *p) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+        const bool keep = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        const bool keep = false;
+#else
+        const bool keep = nblocks < KEEP;
+#endif
+#else
+        const bool keep = nblocks < KEEP;
+#endif
+        if (!keep) {
+            ::operator delete(p);
+            return;
+        }
+        block_t *b = static_cast<block_t *>(p);
+        b->next = blocks;
+        blocks = b;
+        ++nblocks;
     }
 
     bool clearing() const { return in_clear; }

@@ -1,5 +1,6 @@
 #include "src/parse/ast.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,40 @@ TEST(Ast, ClearDeletesEveryNode) {
     EXPECT_EQ(AST::flist.size(), 12u);
     AST::flist.clear();
     EXPECT_TRUE(AST::flist.empty());
+}
+
+// Nodes of a compile take the storage that the nodes of the compile before
+// it on the thread left behind. Rounds of chains, each longer than the
+// last (so that part of a round is recycled storage and part is new), must
+// give every node storage of its own: a chain whose nodes overlapped would
+// read back other payloads or links.
+TEST(Ast, NodesOnReusedStorageAreDistinct) {
+    AST::flist.clear();
+    for (uint32_t n : {100u, 1000u, 250u, 5000u, 5000u}) {
+        const AST *leaf = ast_str(NOWHERE, new std::vector<ASTChar>(1, ASTChar{'a' + n % 7, NOWHERE}), false);
+        std::vector<const AST *> chain;
+        const AST *top = leaf;
+        for (uint32_t i = 0; i < n; ++i) {
+            top = ast_iter(top, i, i + n);
+            chain.push_back(top);
+        }
+        std::set<const AST *> distinct(chain.begin(), chain.end());
+        distinct.insert(leaf);
+        ASSERT_EQ(distinct.size(), static_cast<size_t>(n) + 1);
+        const AST *a = top;
+        for (uint32_t i = n; i > 0; --i) {
+            ASSERT_EQ(a->type, AST::ITER);
+            ASSERT_EQ(a->iter.min, i - 1);
+            ASSERT_EQ(a->iter.max, i - 1 + n);
+            a = a->iter.ast;
+        }
+        ASSERT_EQ(a, leaf);
+        ASSERT_EQ(a->type, AST::STR);
+        ASSERT_EQ((*a->str.chars)[0].chr, 'a' + n % 7);
+        EXPECT_EQ(AST::flist.size(), static_cast<size_t>(n) + 1);
+        AST::flist.clear();
+        EXPECT_TRUE(AST::flist.empty());
+    }
 }
 
 } // namespace
