@@ -13,7 +13,9 @@
 // transitions that set a tag alike share a register. The transition's
 // commands set (or extend) exactly the new versions that some item keeps.
 // In staDFA mode no versions are made: the closure is described by
-// commands per (tag, NFA state) instead.
+// commands per (tag, NFA state) instead, and for the state lookup by a key
+// per item (sta_item_t) from which those commands follow; the commands
+// themselves are made only for a closure that becomes a new state.
 //
 // Invariant: between closures every NFA state is out of the closure
 // (`closure_pos` NOT_IN_CLOSURE, `next_arc` 0, `status` and `active` 0).
@@ -22,6 +24,7 @@
 #include "src/dfa/determinization.h"
 
 #include <assert.h>
+#include <string.h>
 #include <algorithm>
 #include <type_traits>
 
@@ -198,45 +201,125 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// Groups the tags of the commands of kernel `origin` by the kernel item of
-// their lhs NFA state, keeping their order within an item (a counting sort
-// over the kernel's items, not over all NFA states); ACCEPT commands have no
-// lhs state and are left out. Every other command's lhs is the state of an
-// item of the kernel: the closure that made the kernel gave each of its items
-// the commands of that item's state. The tags are copied out, so the closure
-// reads them in sequence rather than through the list.
+// The store class of history h (see determ_context_t::sta_store): its
+// entries for the non-fixed tags it meets, grouped by tag, newest first
+// within a tag, all of them for a tag that keeps a history and the newest
+// for any other. Those are what two STORE commands of a tag compare
+// (compare_tag_histories, or the newest entry), so two histories get the
+// same class exactly when every STORE made from one equals that made from
+// the other. Computed once per history node.
 template<typename ctx_t>
-void group_stacmds(ctx_t &ctx)
+uint32_t store_class(ctx_t &ctx, int32_t h)
 {
-    if (ctx.sta_grouped == ctx.origin) return;
-    ctx.sta_grouped = ctx.origin;
+    typedef lookup_t<uint32_t> index_t;
+    if (h == HIST_ROOT) return 0;
+    std::vector<uint32_t> &ids = ctx.sta_store;
+    if (static_cast<size_t>(h) >= ids.size()) ids.resize(ctx.history.nodes.size(), index_t::NIL);
+    if (ids[static_cast<size_t>(h)] != index_t::NIL) return ids[static_cast<size_t>(h)];
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const auto &history = ctx.history;
+    std::vector<int32_t> &newest = ctx.newest;
+    std::vector<size_t> &met = ctx.met;
+    std::vector<tag_info_t> &v = ctx.look_tags_x;
+    std::vector<uint64_t> &words = ctx.sta_words;
+    std::fill(words.begin(), words.end(), 0);
+    v.clear();
+    met.clear();
+    for (int32_t g = h; g != HIST_ROOT; g = history.node(g).pred) {
+        const auto &n = history.node(g);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (fixed(tags[t])) continue;
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = g;
+                met.push_back(t);
+                words[t / 64] |= uint64_t(1) << (t % 64);
+            } else if (!tags[t].history) {
+                continue;
+            }
+            tag_info_t ti;
+            ti.idx = static_cast<uint32_t>(t) & 0x7FFFFFFFu;
+            ti.neg = n.neg ? 1u : 0u;
+            v.push_back(ti);
+        }
+    }
+    for (size_t t : met) newest[t] = HIST_ROOT;
+    group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
+
+    const std::vector<tag_info_t> &seqs = ctx.sta_store_seqs;
+    const std::vector<uint32_t> &first = ctx.sta_store_first;
+    const size_t n = v.size();
+    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
+    auto same = [&](uint32_t k, uint32_t) {
+        return first[k + 1] - first[k] == n
+            && memcmp(&seqs[first[k]], v.data(), n * sizeof(tag_info_t)) == 0;
+    };
+    // Each element holds its own identifier, which `same` reads.
+    uint32_t id = ctx.sta_store_index.find_with(hash, 0, same);
+    if (id == index_t::NIL) {
+        id = ctx.sta_store_index.push(hash, ctx.sta_store_index.size());
+        ctx.sta_store_seqs.insert(ctx.sta_store_seqs.end(), v.begin(), v.end());
+        ctx.sta_store_first.push_back(static_cast<uint32_t>(ctx.sta_store_seqs.size()));
+        ctx.sta_store_tags.push_back(ctx.sta_sets.insert(words.data()));
+    }
+    ids[static_cast<size_t>(h)] = id;
+    return id;
+}
+
+// The union of tag sets x and y, memoised by the pair.
+template<typename ctx_t>
+uint32_t tagset_union(ctx_t &ctx, uint32_t x, uint32_t y)
+{
+    if (x == y || y == 0) return x;
+    if (x == 0) return y;
+    const uint64_t key = (static_cast<uint64_t>(x) << 32) | y;
+    const auto i = ctx.sta_unions.find(key);
+    if (i != ctx.sta_unions.end()) return i->second;
+
+    tagset_table_t &sets = ctx.sta_sets;
+    const size_t nw = sets.words_per_set();
+    std::vector<uint64_t> &w = ctx.sta_words;
+    const uint64_t *a = sets[x], *b = sets[y];
+    for (size_t k = 0; k < nw; ++k) w[k] = a[k] | b[k];
+    const uint32_t u = sets.insert(w.data());
+    ctx.sta_unions.insert(std::make_pair(key, u));
+    return u;
+}
+
+// staDFA: the key of every closure item (sta_item_t), which the state
+// lookup compares instead of command lists: a few words per item, where
+// the commands are one per (item, tag). The budget is checked as if the
+// commands were made (all but those of the last item in closure order,
+// the amount that the check before each item would reach).
+template<typename ctx_t>
+void stadfa_keys(ctx_t &ctx)
+{
+    const std::vector<clos_t> &closure = ctx.closure;
+    const size_t n = closure.size();
+    std::vector<sta_item_t> &items = ctx.sta_items;
+    items.resize(n);
+
+    if (ctx.origin == dfa_t::NIL) {
+        // Every non-fixed tag of every item moves from no state.
+        for (size_t i = 0; i < n; ++i) items[i] = sta_item_t{-1, 0, ctx.sta_all};
+        return;
+    }
 
     const kernel_t *K = ctx.kernels[ctx.origin];
-    const size_t n = K->size;
-    std::vector<uint32_t> &item = ctx.sta_item;
-    std::vector<uint32_t> &first = ctx.sta_first;
-    std::vector<uint32_t> &by_item = ctx.sta_by_state;
-    // Entries of states outside the kernel are stale and never read.
+    const tagset_table_t &sets = ctx.sta_sets;
+    size_t total = 0, nlast = 0;
     for (size_t i = 0; i < n; ++i) {
-        item[static_cast<size_t>(state_index(ctx, K->state[i]))] = static_cast<uint32_t>(i);
+        const clos_t &x = closure[i];
+        const uint32_t c = store_class(ctx, static_cast<int32_t>(x.trans_hidx));
+        const uint32_t t = tagset_union(ctx, K->staitems[x.origin].tags, ctx.sta_store_tags[c]);
+        const int32_t o = t == 0 ? -1 : state_index(ctx, K->state[x.origin]);
+        items[i] = sta_item_t{o, c, t};
+        nlast = sets.count(t);
+        total += nlast;
     }
-    first.assign(n + 2, 0);
-    by_item.clear();
-
-    const stacmd_t *P = K->stacmds;
-    for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind == stacmd_t::ACCEPT) continue;
-        const uint32_t i = item[static_cast<size_t>(p->lhs)];
-        assert(i < n && K->state[i] == ctx.nfa.states + p->lhs);
-        ++first[i + 2];
-    }
-    for (size_t i = 2; i < first.size(); ++i) first[i] += first[i - 1];
-    by_item.resize(first.back());
-    for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind != stacmd_t::ACCEPT) {
-            const uint32_t i = item[static_cast<size_t>(p->lhs)];
-            by_item[first[i + 1]++] = static_cast<uint32_t>(p->tag);
-        }
+    if (n > 0) {
+        check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx) + (total - nlast) * sizeof(stacmd_t));
     }
 }
 
@@ -250,12 +333,15 @@ void clear_tag_marks(ctx_t &ctx)
     }
 }
 
+} // namespace
+
 // staDFA: commands per (tag, NFA state) instead of versions. The list is
 // built in its sorted order (kind, tag, lhs, rhs, hist), never sorted: a
 // closure has at most one command per (kind, tag, lhs), so that order is the
 // order of (kind, tag) and then of lhs, and visiting the items in order of
 // their NFA states fills each (kind, tag) bucket in order. Marks per tag keep
 // one command per (tag, NFA state) and one ACCEPT per tag.
+
 template<typename ctx_t>
 void stadfa_commands(ctx_t &ctx)
 {
@@ -295,8 +381,9 @@ void stadfa_commands(ctx_t &ctx)
 
     // A closure makes up to one command per (item, tag): with many
     // alternatives, many items times many tags. The budget is checked before
-    // the initial closure's commands are made (their number is known) and
-    // along the items of the others, so that they never outgrow it.
+    // the initial closure's commands are made (their number is known); that
+    // of the others was checked with their keys, so that they never outgrow
+    // it.
     if (ctx.origin == dfa_t::NIL) {
         size_t nonfixed = 0;
         for (const Tag &t : tags) nonfixed += !fixed(t);
@@ -314,17 +401,10 @@ void stadfa_commands(ctx_t &ctx)
         }
     } else {
         const kernel_t *K = ctx.kernels[ctx.origin];
-        group_stacmds(ctx);
-        // The budget holds exactly when it would hold checked before each
-        // item in closure order: all the commands but those of the last
-        // item (`nlast`, once that item is done) count.
-        const clos_t *last = closure.empty() ? nullptr : &closure.back();
-        const size_t base = determ_bytes(ctx);
-        size_t nlast = 0;
+        const tagset_table_t &sets = ctx.sta_sets;
+        const size_t nw = sets.words_per_set();
         for (uint32_t i : order) {
-            check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
             const clos_t &x = closure[i];
-            const size_t nbefore = nmade;
             const int32_t s = state_index(ctx, x.state);
             const int32_t o = state_index(ctx, K->state[x.origin]);
             const int32_t h = static_cast<int32_t>(x.trans_hidx);
@@ -341,24 +421,20 @@ void stadfa_commands(ctx_t &ctx)
                 ++nmade;
                 if (fin) ftags.push_back(t);
             }
-            // The origin item's tags, read through local pointers: the
-            // appends store through pointers, which would make the
-            // compiler load the vectors' bounds again on every tag.
-            const uint32_t *tj = ctx.sta_by_state.data() + ctx.sta_first[x.origin];
-            const uint32_t *const tend = ctx.sta_by_state.data() + ctx.sta_first[x.origin + 1];
+            // The origin item's tags that the history does not set move.
+            const uint64_t *w = sets[K->staitems[x.origin].tags];
             uint32_t *const mk = marks.data();
             const uint32_t mark = ctx.tag_mark;
-            for (; tj != tend; ++tj) {
-                const uint32_t t = *tj;
-                if (mk[t] == mark) continue;
-                mk[t] = mark;
-                B.append(stacmd_t::TRANSFER, t, s, o, 0);
-                ++nmade;
-                if (fin) ftags.push_back(t);
+            for (size_t k = 0; k < nw; ++k) {
+                for (uint64_t bits = w[k]; bits != 0; bits &= bits - 1) {
+                    const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                    if (mk[t] == mark) continue;
+                    B.append(stacmd_t::TRANSFER, t, s, o, 0);
+                    ++nmade;
+                    if (fin) ftags.push_back(t);
+                }
             }
-            if (&x == last) nlast = nmade - nbefore;
         }
-        if (last) check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
     }
 
     if (F) {
@@ -385,12 +461,11 @@ void stadfa_commands(ctx_t &ctx)
         }
     }
 
-    // The list stays in the builder's scratch; a new state copies it.
+    // The list stays in the builder's scratch until the next closure's.
     assert(B.size() == nmade);
+    (void) nmade;
     ctx.sta_commands = B.link();
 }
-
-} // namespace
 
 bool cmpby_rule_state(const clos_t &x, const clos_t &y)
 {
@@ -529,7 +604,10 @@ void tagged_epsilon_closure(ctx_t &ctx)
     }
 
     if (ctx.opts->stadfa) {
-        stadfa_commands(ctx);
+        // Commands are made for the initial closure, which is always a new
+        // state, and otherwise only once the closure turns out to be one.
+        stadfa_keys(ctx);
+        if (ctx.origin == dfa_t::NIL) stadfa_commands(ctx);
     } else {
         new_versions_and_commands(ctx);
     }
@@ -541,5 +619,7 @@ template void prune(pdetctx_t &);
 template void prune(ldetctx_t &);
 template void tagged_epsilon_closure(pdetctx_t &);
 template void tagged_epsilon_closure(ldetctx_t &);
+template void stadfa_commands(pdetctx_t &);
+template void stadfa_commands(ldetctx_t &);
 
 } // namespace tarvo
