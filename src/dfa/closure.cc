@@ -289,9 +289,11 @@ uint32_t tagset_union(ctx_t &ctx, uint32_t x, uint32_t y)
 
 // staDFA: the key of every closure item (sta_item_t), which the state
 // lookup compares instead of command lists: a few words per item, where
-// the commands are one per (item, tag). The budget is checked as if the
-// commands were made (all but those of the last item in closure order,
-// the amount that the check before each item would reach).
+// the commands are one per (item, tag). The budget is checked before each
+// item as if the commands of the items before it were made, and at the end
+// for all but those of the last item (which is what checks along the making
+// of the commands would reach); the tag sets and store classes that the
+// keys add count too.
 template<typename ctx_t>
 void stadfa_keys(ctx_t &ctx)
 {
@@ -308,8 +310,14 @@ void stadfa_keys(ctx_t &ctx)
 
     const kernel_t *K = ctx.kernels[ctx.origin];
     const tagset_table_t &sets = ctx.sta_sets;
-    size_t total = 0, nlast = 0;
+    const size_t nkernels = ctx.kernels.size();
+    // The keys' own tables grow only when an item brings a new set, class
+    // or union: their size is counted again only then.
+    size_t base = determ_bytes(ctx);
+    uint32_t nsets = sets.size(), nclasses = ctx.sta_store_index.size();
+    size_t nunions = ctx.sta_unions.size(), total = 0, nlast = 0;
     for (size_t i = 0; i < n; ++i) {
+        check_dfa_budget(nkernels, base + total * sizeof(stacmd_t));
         const clos_t &x = closure[i];
         const uint32_t c = store_class(ctx, static_cast<int32_t>(x.trans_hidx));
         const uint32_t t = tagset_union(ctx, K->staitems[x.origin].tags, ctx.sta_store_tags[c]);
@@ -317,10 +325,20 @@ void stadfa_keys(ctx_t &ctx)
         items[i] = sta_item_t{o, c, t};
         nlast = sets.count(t);
         total += nlast;
+        if (sets.size() != nsets || ctx.sta_store_index.size() != nclasses
+            || ctx.sta_unions.size() != nunions) {
+            nsets = sets.size();
+            nclasses = ctx.sta_store_index.size();
+            nunions = ctx.sta_unions.size();
+            const size_t b = sets.bytes() + ctx.sta_store.size() * sizeof(uint32_t)
+                + ctx.sta_store_seqs.size() * sizeof(tag_info_t)
+                + ctx.sta_store_first.size() * 2 * sizeof(uint32_t)
+                + ctx.sta_unions.size() * 48;
+            base += b - ctx.sta_bytes;
+            ctx.sta_bytes = b;
+        }
     }
-    if (n > 0) {
-        check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx) + (total - nlast) * sizeof(stacmd_t));
-    }
+    if (n > 0) check_dfa_budget(nkernels, base + (total - nlast) * sizeof(stacmd_t));
 }
 
 // A new mark: no tag is marked afterwards.

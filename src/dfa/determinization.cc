@@ -76,6 +76,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , sta_words()
     , sta_items()
     , sta_all(0)
+    , sta_bytes(0)
     , tag_marks()
     , tag_mark(0)
     , reach()
@@ -161,6 +162,7 @@ size_t determ_bytes(const ctx_t &ctx)
     n += dfa.tcpool.bytes();
     n += (ctx.new_versions.size() + ctx.sta_versions.size()) * 64;
     if (ctx.new_prectable) n += ctx.nfa.ncores * ctx.nfa.ncores * sizeof(int32_t);
+    n += ctx.sta_bytes;
     return n;
 }
 

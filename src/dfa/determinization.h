@@ -345,6 +345,7 @@ struct determ_context_t {
     std::vector<uint64_t> sta_words;     // scratch set
     std::vector<sta_item_t> sta_items;   // the keys of the current closure
     uint32_t sta_all;                    // the set of every non-fixed tag
+    size_t sta_bytes;                    // bytes held by the tables above
 
     // staDFA: a mark per tag (a tag is marked when its entry in `tag_marks`
     // equals `tag_mark`).

@@ -64,6 +64,8 @@ public:
     const uint64_t *operator[](uint32_t id) const { return words.data() + id * nwords; }
     uint32_t count(uint32_t id) const { return counts[id]; }
     uint32_t size() const { return index.size(); }
+    // Bytes held: the words, the counts and the index.
+    size_t bytes() const { return size() * (nwords * sizeof(uint64_t) + 4 * sizeof(uint32_t)); }
 };
 
 } // namespace tarvo
