@@ -353,13 +353,14 @@ void clear_tag_marks(ctx_t &ctx)
 
 } // namespace
 
-// staDFA: commands per (tag, NFA state) instead of versions. The list is
-// built in its sorted order (kind, tag, lhs, rhs, hist), never sorted: a
-// closure has at most one command per (kind, tag, lhs), so that order is the
-// order of (kind, tag) and then of lhs, and visiting the items in order of
-// their NFA states fills each (kind, tag) bucket in order. Marks per tag keep
-// one command per (tag, NFA state) and one ACCEPT per tag.
-
+// staDFA: commands per (tag, NFA state) instead of versions, made from the
+// items' keys (stadfa_keys): item i gets a STORE for each tag of its store
+// class and a TRANSFER for each other tag of its set. The list is built in
+// its sorted order (kind, tag, lhs, rhs, hist), never sorted: a closure has
+// at most one command per (kind, tag, lhs), so that order is the order of
+// (kind, tag) and then of lhs, and visiting the items in order of their NFA
+// states fills each (kind, tag) bucket in order. Marks per tag keep one
+// ACCEPT per tag.
 template<typename ctx_t>
 void stadfa_commands(ctx_t &ctx)
 {
@@ -367,16 +368,17 @@ void stadfa_commands(ctx_t &ctx)
     const size_t ntags = tags.size();
     const auto &history = ctx.history;
     const std::vector<clos_t> &closure = ctx.closure;
+    const std::vector<sta_item_t> &items = ctx.sta_items;
+    const tagset_table_t &sets = ctx.sta_sets;
+    const size_t nw = sets.words_per_set();
     std::vector<uint32_t> &marks = ctx.tag_marks;
     std::vector<int32_t> &newest = ctx.newest;
     std::vector<size_t> &met = ctx.met;
     stacmd_buckets_t &B = ctx.sta_buckets;
     std::vector<uint32_t> &order = ctx.sta_order;
-    std::vector<size_t> &ftags = ctx.sta_final_tags;
-    size_t nmade = 0;
+    assert(items.size() == closure.size());
 
     B.reset(ntags);
-    ftags.clear();
 
     // Items by NFA state (POSIX closures are sorted so already, unless
     // several rules interleave).
@@ -403,54 +405,27 @@ void stadfa_commands(ctx_t &ctx)
     // of the others was checked with their keys, so that they never outgrow
     // it.
     if (ctx.origin == dfa_t::NIL) {
-        size_t nonfixed = 0;
-        for (const Tag &t : tags) nonfixed += !fixed(t);
         check_dfa_budget(ctx.kernels.size(),
-            determ_bytes(ctx) + closure.size() * nonfixed * sizeof(stacmd_t));
-        for (uint32_t i : order) {
-            const clos_t &x = closure[i];
-            const int32_t s = state_index(ctx, x.state);
-            for (size_t t = 0; t < ntags; ++t) {
-                if (fixed(tags[t])) continue;
-                B.append(stacmd_t::TRANSFER, t, s, -1, 0);
-                ++nmade;
-                if (&x == F) ftags.push_back(t);
+            determ_bytes(ctx) + closure.size() * sets.count(ctx.sta_all) * sizeof(stacmd_t));
+    }
+
+    for (uint32_t i : order) {
+        const clos_t &x = closure[i];
+        const sta_item_t &key = items[i];
+        const int32_t s = state_index(ctx, x.state);
+        const int32_t h = static_cast<int32_t>(x.trans_hidx);
+        const uint64_t *M = sets[ctx.sta_store_tags[key.store]];
+        const uint64_t *T = sets[key.tags];
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = M[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                B.append(stacmd_t::STORE, t, s, key.origin, h);
             }
         }
-    } else {
-        const kernel_t *K = ctx.kernels[ctx.origin];
-        const tagset_table_t &sets = ctx.sta_sets;
-        const size_t nw = sets.words_per_set();
-        for (uint32_t i : order) {
-            const clos_t &x = closure[i];
-            const int32_t s = state_index(ctx, x.state);
-            const int32_t o = state_index(ctx, K->state[x.origin]);
-            const int32_t h = static_cast<int32_t>(x.trans_hidx);
-            const bool fin = &x == F;
-            clear_tag_marks(ctx);
-
-            met.clear();
-            collect_newest(history, h, newest, met);
-            for (size_t t : met) {
-                newest[t] = HIST_ROOT;
-                if (fixed(tags[t])) continue;
-                B.append(stacmd_t::STORE, t, s, o, h);
-                marks[t] = ctx.tag_mark;
-                ++nmade;
-                if (fin) ftags.push_back(t);
-            }
-            // The origin item's tags that the history does not set move.
-            const uint64_t *w = sets[K->staitems[x.origin].tags];
-            uint32_t *const mk = marks.data();
-            const uint32_t mark = ctx.tag_mark;
-            for (size_t k = 0; k < nw; ++k) {
-                for (uint64_t bits = w[k]; bits != 0; bits &= bits - 1) {
-                    const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                    if (mk[t] == mark) continue;
-                    B.append(stacmd_t::TRANSFER, t, s, o, 0);
-                    ++nmade;
-                    if (fin) ftags.push_back(t);
-                }
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = T[k] & ~M[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                B.append(stacmd_t::TRANSFER, t, s, key.origin, 0);
             }
         }
     }
@@ -467,21 +442,20 @@ void stadfa_commands(ctx_t &ctx)
             if (fixed(tags[t])) continue;
             B.append(stacmd_t::ACCEPT, t, -1, f, lh);
             marks[t] = ctx.tag_mark;
-            ++nmade;
         }
         // The final value of a tag that the lookahead does not set is the
         // one kept for the final item's state.
-        for (size_t t : ftags) {
-            if (marks[t] == ctx.tag_mark) continue;
-            marks[t] = ctx.tag_mark;
-            B.append(stacmd_t::ACCEPT, t, -1, f, 0);
-            ++nmade;
+        const uint64_t *T = sets[items[static_cast<size_t>(F - closure.data())].tags];
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = T[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                if (marks[t] == ctx.tag_mark) continue;
+                B.append(stacmd_t::ACCEPT, t, -1, f, 0);
+            }
         }
     }
 
     // The list stays in the builder's scratch until the next closure's.
-    assert(B.size() == nmade);
-    (void) nmade;
     ctx.sta_commands = B.link();
 }
 

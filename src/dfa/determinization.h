@@ -352,10 +352,9 @@ struct determ_context_t {
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;
     // staDFA: scratch of one closure's command list (its buckets, the items
-    // in order of NFA state, the tags of the final item's commands).
+    // in order of NFA state).
     stacmd_buckets_t sta_buckets;
     std::vector<uint32_t> sta_order;
-    std::vector<size_t> sta_final_tags;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
