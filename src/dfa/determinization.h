@@ -404,6 +404,10 @@ nfa_state_t *transition(nfa_state_t *state, uint32_t symbol);
 // staDFA commands) of the transition in `actions` (or `sta_commands`).
 template<typename ctx_t> void tagged_epsilon_closure(ctx_t &ctx);
 
+// staDFA: the key of every item of the current closure (`sta_items`), with
+// the DFA budget checked as if its commands were made.
+template<typename ctx_t> void stadfa_keys(ctx_t &ctx);
+
 // staDFA: the command list of the current closure (made for the initial
 // closure and for a closure that becomes a new state) into `sta_commands`,
 // sorted by (kind, tag, lhs); it lives in `sta_buckets` until the next one.
