@@ -104,7 +104,7 @@ uint32_t store_class(ctx_t &ctx, int32_t h)
     const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
     auto same = [&](uint32_t k, uint32_t) {
         return first[k + 1] - first[k] == n
-            && memcmp(&seqs[first[k]], v.data(), n * sizeof(tag_info_t)) == 0;
+            && (n == 0 || memcmp(seqs.data() + first[k], v.data(), n * sizeof(tag_info_t)) == 0);
     };
     // Each element holds its own identifier, which `same` reads.
     uint32_t id = ctx.sta_store_index.find_with(hash, 0, same);

@@ -47,7 +47,7 @@ public:
         const uint64_t *base = words.data();
         const size_t n = nwords;
         auto same = [base, n, w](uint32_t k, uint32_t) {
-            return memcmp(base + k * n, w, n * sizeof(uint64_t)) == 0;
+            return n == 0 || memcmp(base + k * n, w, n * sizeof(uint64_t)) == 0;
         };
         uint32_t id = index.find_with(h, 0, same);
         if (id != lookup_t<uint32_t>::NIL) return id;
