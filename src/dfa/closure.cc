@@ -13,7 +13,10 @@
 // transitions that set a tag alike share a register. The transition's
 // commands set (or extend) exactly the new versions that some item keeps.
 // In staDFA mode no versions are made: the closure is described by
-// commands per (tag, NFA state) instead.
+// commands per (tag, NFA state) instead, and for the state lookup by a key
+// per item (sta_item_t) from which those commands follow; the commands
+// themselves are made only for a closure that becomes a new state (both
+// in stadfa_keys.cc).
 //
 // Invariant: between closures every NFA state is out of the closure
 // (`closure_pos` NOT_IN_CLOSURE, `next_arc` 0, `status` and `active` 0).
@@ -42,12 +45,6 @@ int32_t newest_node(const history_t &history, int32_t h, size_t t)
 {
     while (h != HIST_ROOT && !holds_tag(history, h, t)) h = history.node(h).pred;
     return h;
-}
-
-template<typename ctx_t>
-int32_t state_index(const ctx_t &ctx, const nfa_state_t *s)
-{
-    return static_cast<int32_t>(s - ctx.nfa.states);
 }
 
 // Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
@@ -198,198 +195,6 @@ void new_versions_and_commands(ctx_t &ctx)
     ctx.actions = cmd;
 }
 
-// Groups the tags of the commands of kernel `origin` by the kernel item of
-// their lhs NFA state, keeping their order within an item (a counting sort
-// over the kernel's items, not over all NFA states); ACCEPT commands have no
-// lhs state and are left out. Every other command's lhs is the state of an
-// item of the kernel: the closure that made the kernel gave each of its items
-// the commands of that item's state. The tags are copied out, so the closure
-// reads them in sequence rather than through the list.
-template<typename ctx_t>
-void group_stacmds(ctx_t &ctx)
-{
-    if (ctx.sta_grouped == ctx.origin) return;
-    ctx.sta_grouped = ctx.origin;
-
-    const kernel_t *K = ctx.kernels[ctx.origin];
-    const size_t n = K->size;
-    std::vector<uint32_t> &item = ctx.sta_item;
-    std::vector<uint32_t> &first = ctx.sta_first;
-    std::vector<uint32_t> &by_item = ctx.sta_by_state;
-    // Entries of states outside the kernel are stale and never read.
-    for (size_t i = 0; i < n; ++i) {
-        item[static_cast<size_t>(state_index(ctx, K->state[i]))] = static_cast<uint32_t>(i);
-    }
-    first.assign(n + 2, 0);
-    by_item.clear();
-
-    const stacmd_t *P = K->stacmds;
-    for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind == stacmd_t::ACCEPT) continue;
-        const uint32_t i = item[static_cast<size_t>(p->lhs)];
-        assert(i < n && K->state[i] == ctx.nfa.states + p->lhs);
-        ++first[i + 2];
-    }
-    for (size_t i = 2; i < first.size(); ++i) first[i] += first[i - 1];
-    by_item.resize(first.back());
-    for (const stacmd_t *p = P; p; p = p->next) {
-        if (p->kind != stacmd_t::ACCEPT) {
-            const uint32_t i = item[static_cast<size_t>(p->lhs)];
-            by_item[first[i + 1]++] = static_cast<uint32_t>(p->tag);
-        }
-    }
-}
-
-// A new mark: no tag is marked afterwards.
-template<typename ctx_t>
-void clear_tag_marks(ctx_t &ctx)
-{
-    if (++ctx.tag_mark == 0) {
-        std::fill(ctx.tag_marks.begin(), ctx.tag_marks.end(), 0);
-        ctx.tag_mark = 1;
-    }
-}
-
-// staDFA: commands per (tag, NFA state) instead of versions. The list is
-// built in its sorted order (kind, tag, lhs, rhs, hist), never sorted: a
-// closure has at most one command per (kind, tag, lhs), so that order is the
-// order of (kind, tag) and then of lhs, and visiting the items in order of
-// their NFA states fills each (kind, tag) bucket in order. Marks per tag keep
-// one command per (tag, NFA state) and one ACCEPT per tag.
-template<typename ctx_t>
-void stadfa_commands(ctx_t &ctx)
-{
-    const std::vector<Tag> &tags = ctx.nfa.tags;
-    const size_t ntags = tags.size();
-    const auto &history = ctx.history;
-    const std::vector<clos_t> &closure = ctx.closure;
-    std::vector<uint32_t> &marks = ctx.tag_marks;
-    std::vector<int32_t> &newest = ctx.newest;
-    std::vector<size_t> &met = ctx.met;
-    stacmd_buckets_t &B = ctx.sta_buckets;
-    std::vector<uint32_t> &order = ctx.sta_order;
-    std::vector<size_t> &ftags = ctx.sta_final_tags;
-    size_t nmade = 0;
-
-    B.reset(ntags);
-    ftags.clear();
-
-    // Items by NFA state (POSIX closures are sorted so already, unless
-    // several rules interleave).
-    order.resize(closure.size());
-    for (size_t i = 0; i < closure.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    auto by_state = [&closure](uint32_t i, uint32_t j) {
-        return closure[i].state < closure[j].state;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), by_state)) {
-        std::sort(order.begin(), order.end(), by_state);
-    }
-
-    const clos_t *F = nullptr;
-    for (const clos_t &x : closure) {
-        if (x.state->kind == nfa_state_t::FIN) {
-            F = &x;
-            break;
-        }
-    }
-
-    // A closure makes up to one command per (item, tag): with many
-    // alternatives, many items times many tags. The budget is checked before
-    // the initial closure's commands are made (their number is known) and
-    // along the items of the others, so that they never outgrow it.
-    if (ctx.origin == dfa_t::NIL) {
-        size_t nonfixed = 0;
-        for (const Tag &t : tags) nonfixed += !fixed(t);
-        check_dfa_budget(ctx.kernels.size(),
-            determ_bytes(ctx) + closure.size() * nonfixed * sizeof(stacmd_t));
-        for (uint32_t i : order) {
-            const clos_t &x = closure[i];
-            const int32_t s = state_index(ctx, x.state);
-            for (size_t t = 0; t < ntags; ++t) {
-                if (fixed(tags[t])) continue;
-                B.append(stacmd_t::TRANSFER, t, s, -1, 0);
-                ++nmade;
-                if (&x == F) ftags.push_back(t);
-            }
-        }
-    } else {
-        const kernel_t *K = ctx.kernels[ctx.origin];
-        group_stacmds(ctx);
-        // The budget holds exactly when it would hold checked before each
-        // item in closure order: all the commands but those of the last
-        // item (`nlast`, once that item is done) count.
-        const clos_t *last = closure.empty() ? nullptr : &closure.back();
-        const size_t base = determ_bytes(ctx);
-        size_t nlast = 0;
-        for (uint32_t i : order) {
-            check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
-            const clos_t &x = closure[i];
-            const size_t nbefore = nmade;
-            const int32_t s = state_index(ctx, x.state);
-            const int32_t o = state_index(ctx, K->state[x.origin]);
-            const int32_t h = static_cast<int32_t>(x.trans_hidx);
-            const bool fin = &x == F;
-            clear_tag_marks(ctx);
-
-            met.clear();
-            collect_newest(history, h, newest, met);
-            for (size_t t : met) {
-                newest[t] = HIST_ROOT;
-                if (fixed(tags[t])) continue;
-                B.append(stacmd_t::STORE, t, s, o, h);
-                marks[t] = ctx.tag_mark;
-                ++nmade;
-                if (fin) ftags.push_back(t);
-            }
-            // The origin item's tags, read through local pointers: the
-            // appends store through pointers, which would make the
-            // compiler load the vectors' bounds again on every tag.
-            const uint32_t *tj = ctx.sta_by_state.data() + ctx.sta_first[x.origin];
-            const uint32_t *const tend = ctx.sta_by_state.data() + ctx.sta_first[x.origin + 1];
-            uint32_t *const mk = marks.data();
-            const uint32_t mark = ctx.tag_mark;
-            for (; tj != tend; ++tj) {
-                const uint32_t t = *tj;
-                if (mk[t] == mark) continue;
-                mk[t] = mark;
-                B.append(stacmd_t::TRANSFER, t, s, o, 0);
-                ++nmade;
-                if (fin) ftags.push_back(t);
-            }
-            if (&x == last) nlast = nmade - nbefore;
-        }
-        if (last) check_dfa_budget(ctx.kernels.size(), base + (nmade - nlast) * sizeof(stacmd_t));
-    }
-
-    if (F) {
-        const int32_t f = state_index(ctx, F->state);
-        const int32_t lh = static_cast<int32_t>(F->look_hidx);
-        clear_tag_marks(ctx);
-
-        met.clear();
-        collect_newest(history, lh, newest, met);
-        for (size_t t : met) {
-            newest[t] = HIST_ROOT;
-            if (fixed(tags[t])) continue;
-            B.append(stacmd_t::ACCEPT, t, -1, f, lh);
-            marks[t] = ctx.tag_mark;
-            ++nmade;
-        }
-        // The final value of a tag that the lookahead does not set is the
-        // one kept for the final item's state.
-        for (size_t t : ftags) {
-            if (marks[t] == ctx.tag_mark) continue;
-            marks[t] = ctx.tag_mark;
-            B.append(stacmd_t::ACCEPT, t, -1, f, 0);
-            ++nmade;
-        }
-    }
-
-    // The list stays in the builder's scratch; a new state copies it.
-    assert(B.size() == nmade);
-    ctx.sta_commands = B.link();
-}
-
 } // namespace
 
 bool cmpby_rule_state(const clos_t &x, const clos_t &y)
@@ -529,7 +334,10 @@ void tagged_epsilon_closure(ctx_t &ctx)
     }
 
     if (ctx.opts->stadfa) {
-        stadfa_commands(ctx);
+        // Commands are made for the initial closure, which is always a new
+        // state, and otherwise only once the closure turns out to be one.
+        stadfa_keys(ctx);
+        if (ctx.origin == dfa_t::NIL) stadfa_commands(ctx);
     } else {
         new_versions_and_commands(ctx);
     }

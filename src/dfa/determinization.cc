@@ -66,10 +66,17 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , look()
     , met()
     , look_met()
-    , sta_by_state()
-    , sta_first()
-    , sta_item()
-    , sta_grouped(dfa_t::NIL)
+    , sta_sets()
+    , sta_store()
+    , sta_store_seqs()
+    , sta_store_first()
+    , sta_store_tags()
+    , sta_store_index()
+    , sta_unions()
+    , sta_words()
+    , sta_items()
+    , sta_all(0)
+    , sta_bytes(0)
     , tag_marks()
     , tag_mark(0)
     , reach()
@@ -100,7 +107,16 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     tag_marks.assign(ntags, 0);
     if (opts->stadfa) {
         sta_versions.size_for(ntags, nstates);
-        sta_item.resize(nstates);
+        // Store class 0 is the empty history, with the empty set of tags.
+        sta_sets.init(ntags);
+        sta_words.assign(sta_sets.words_per_set(), 0);
+        for (size_t t = 0; t < ntags; ++t) {
+            if (!fixed(nfa.tags[t])) sta_words[t / 64] |= uint64_t(1) << (t % 64);
+        }
+        sta_all = sta_sets.insert(sta_words.data());
+        sta_store_first.assign(2, 0);
+        sta_store_tags.push_back(0);
+        sta_store_index.push(hash32(0, nullptr, 0), 0);
     }
     reach.reserve(nstates);
     closure.reserve(nstates);
@@ -146,6 +162,7 @@ size_t determ_bytes(const ctx_t &ctx)
     n += dfa.tcpool.bytes();
     n += (ctx.new_versions.size() + ctx.sta_versions.size()) * 64;
     if (ctx.new_prectable) n += ctx.nfa.ncores * ctx.nfa.ncores * sizeof(int32_t);
+    n += ctx.sta_bytes;
     return n;
 }
 

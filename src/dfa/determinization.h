@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "src/dfa/dfa.h"
+#include "src/dfa/tagset.h"
 #include "src/dfa/tcmd.h"
 #include "src/nfa/conf.h"
 #include "src/nfa/lhistory.h"
@@ -43,6 +45,20 @@ inline clos_t conf_successor(const clos_t &x, nfa_state_t *state, int32_t hidx)
     return {state, x.origin, x.versions, x.trans_hidx, static_cast<uint32_t>(hidx)};
 }
 
+// staDFA: what the commands of one closure item are made of. The item of
+// NFA state s, reached from the origin item of NFA state o through history
+// h, gets STORE(t, s, o, h) for each non-fixed tag t that h sets or marks
+// absent, and TRANSFER(t, s, o) for each other tag of `tags`, the set of the
+// origin item's tags joined with those of h. Two items of one NFA state get
+// equal commands exactly when their three fields are equal: `store`
+// identifies h by its entries for the tags the STOREs compare, and `origin`
+// is -1 when the set is empty (no command names it).
+struct sta_item_t {
+    int32_t origin;  // NFA state of the origin item, -1 for none
+    uint32_t store;  // store class of the history (determ_context_t::sta_store)
+    uint32_t tags;   // tagset_table_t identifier of the item's tags
+};
+
 // The kernel of a DFA state: its closure items without the transient
 // fields. Stored kernels are exact-size copies in the context's allocator.
 struct kernel_t {
@@ -52,7 +68,7 @@ struct kernel_t {
     int32_t *prectable;  // size x size, POSIX only (null for leftmost)
     union {
         uint32_t *versions;    // version vector identifiers
-        stacmd_t *stacmds;     // staDFA: the closure's sorted command list
+        sta_item_t *staitems;  // staDFA: what each item's commands are made of
     };
 };
 
@@ -310,23 +326,35 @@ struct determ_context_t {
     std::vector<size_t> met;
     std::vector<size_t> look_met;
 
-    // staDFA: the tags of the commands of kernel `sta_grouped` grouped by
-    // the kernel item of their lhs NFA state (those of item i are
-    // sta_by_state[sta_first[i] .. sta_first[i + 1])), the item of each NFA
-    // state of that kernel (`sta_item`, per NFA state, other entries stale),
-    // and a mark per tag (a tag is marked when its entry in `tag_marks`
+    // staDFA state keys (sta_item_t). Tag sets are hash-consed in
+    // `sta_sets`. Store classes are hash-consed histories: class k holds
+    // the entries sta_store_seqs[sta_store_first[k] .. sta_store_first[k + 1])
+    // (per non-fixed tag met, grouped by tag: every entry of a tag that
+    // keeps a history, the newest of any other, newest first) and its tags
+    // form set sta_store_tags[k]; class 0 is the empty history. A history
+    // node's class is computed once (`sta_store`, lookup_t::NIL while not
+    // known). Unions of an origin item's set and a class's set are memoised
+    // by the pair of identifiers.
+    tagset_table_t sta_sets;
+    std::vector<uint32_t> sta_store;
+    std::vector<tag_info_t> sta_store_seqs;
+    std::vector<uint32_t> sta_store_first;
+    std::vector<uint32_t> sta_store_tags;
+    lookup_t<uint32_t> sta_store_index;
+    std::unordered_map<uint64_t, uint32_t> sta_unions;
+    std::vector<uint64_t> sta_words;     // scratch set
+    std::vector<sta_item_t> sta_items;   // the keys of the current closure
+    uint32_t sta_all;                    // the set of every non-fixed tag
+    size_t sta_bytes;                    // bytes held by the tables above
+
+    // staDFA: a mark per tag (a tag is marked when its entry in `tag_marks`
     // equals `tag_mark`).
-    std::vector<uint32_t> sta_by_state;
-    std::vector<uint32_t> sta_first;
-    std::vector<uint32_t> sta_item;
-    uint32_t sta_grouped;
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;
     // staDFA: scratch of one closure's command list (its buckets, the items
-    // in order of NFA state, the tags of the final item's commands).
+    // in order of NFA state).
     stacmd_buckets_t sta_buckets;
     std::vector<uint32_t> sta_order;
-    std::vector<size_t> sta_final_tags;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
@@ -376,6 +404,15 @@ nfa_state_t *transition(nfa_state_t *state, uint32_t symbol);
 // staDFA commands) of the transition in `actions` (or `sta_commands`).
 template<typename ctx_t> void tagged_epsilon_closure(ctx_t &ctx);
 
+// staDFA: the key of every item of the current closure (`sta_items`), with
+// the DFA budget checked as if its commands were made.
+template<typename ctx_t> void stadfa_keys(ctx_t &ctx);
+
+// staDFA: the command list of the current closure (made for the initial
+// closure and for a closure that becomes a new state) into `sta_commands`,
+// sorted by (kind, tag, lhs); it lives in `sta_buckets` until the next one.
+template<typename ctx_t> void stadfa_commands(ctx_t &ctx);
+
 // The closure proper: epsilon moves, pruning, order, precedence table.
 template<typename ctx_t> void closure(ctx_t &ctx);
 void closure_posix(pdetctx_t &ctx);
@@ -392,7 +429,7 @@ template<typename ctx_t> void find_state(ctx_t &ctx);
 // a new kernel was added.
 template<typename ctx_t, bool stadfa, bool regless> bool do_find_state(ctx_t &ctx);
 
-// Identity of kernels (versions, or staDFA command lists).
+// Identity of kernels (versions, or staDFA item keys).
 template<typename ctx_t, bool stadfa>
 struct kernel_eq_t {
     ctx_t &ctx;

@@ -1,7 +1,8 @@
 // State lookup of determinization: which DFA state a closure stands for.
 //
 // Kernels that could be equal or mappable share a hash (item count, NFA
-// states, precedence table: not the versions). A closure is first matched
+// states, precedence table: not the versions; staDFA item keys too, since
+// staDFA kernels are only ever equal). A closure is first matched
 // exactly (same version vectors, compared by identifier), then up to a
 // one-to-one renaming of registers: the transition's commands are
 // redirected into the stored kernel's registers and copies move the others
@@ -11,9 +12,10 @@
 // state, with the final commands that move the final item's registers into
 // the final registers.
 //
-// In staDFA mode states merge only when identical, and the staDFA commands
-// of the new state become tag commands over one register per (tag, NFA
-// state) pair.
+// In staDFA mode states merge only when identical: equal NFA states,
+// precedence tables, lookahead and item keys (sta_item_t, which determine
+// the staDFA commands). The staDFA commands of a new state are made then,
+// and become tag commands over one register per (tag, NFA state) pair.
 //
 // Invariant: the kernel index is the DFA state number (registerless mode:
 // the rldfa state number).
@@ -59,6 +61,22 @@ uint32_t hash_kernel(const kernel_t *k)
         const size_t n = k->size * k->size;
         h = hash_words(h, k->prectable, n / 2);
         if (n % 2) h = (h ^ static_cast<uint32_t>(k->prectable[n - 1])) * 0x9E3779B97F4A7C15ULL;
+    }
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// hash_kernel with the staDFA item keys: kernels that differ only in
+// their commands are many, and would otherwise share a chain.
+uint32_t hash_stadfa_kernel(const kernel_t *k)
+{
+    static_assert(sizeof(sta_item_t) == 12, "sta_item_t is compared as bytes");
+    uint64_t h = hash_kernel(k);
+    for (size_t i = 0; i < k->size; ++i) {
+        const sta_item_t &x = k->staitems[i];
+        h = (h ^ (static_cast<uint64_t>(static_cast<uint32_t>(x.origin)) << 32 | x.store))
+            * 0x9E3779B97F4A7C15ULL;
+        h = (h ^ x.tags) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
     }
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
@@ -117,14 +135,6 @@ bool same_entries(const history_t &history, int32_t h, int32_t g)
         g = n.pred;
     }
     return h == g;
-}
-
-// The newest entries for tag t of histories h and g agree (both absent, or
-// both present with the same negative flag).
-template<typename history_t>
-bool same_newest(const history_t &history, int32_t h, int32_t g, size_t t)
-{
-    return newest_value(history, h, t) == newest_value(history, g, t);
 }
 
 // A new register for the (tag, NFA state) pair, which has none yet: the
@@ -232,6 +242,10 @@ void find_state_stadfa(ctx_t &ctx)
     const auto &history = ctx.history;
 
     if (do_find_state<ctx_t, true, false>(ctx)) {
+        // The initial closure's list is made with the closure. A new state
+        // is charged the list's commands, as if it kept them.
+        if (ctx.origin != dfa_t::NIL) stadfa_commands(ctx);
+        ctx.nbytes += ctx.sta_buckets.size() * sizeof(stacmd_t);
         dfa_state_t *s = add_state(ctx);
         const clos_t *F0 = final_item(ctx.closure);
         if (F0) s->rule = F0->state->rule;
@@ -376,12 +390,12 @@ bool do_find_state(ctx_t &ctx)
     k->prectable = ctx.new_prectable;
     uint32_t *versions = k->versions;
     if (stadfa) {
-        k->stacmds = ctx.sta_commands;
+        k->staitems = ctx.sta_items.data();
     } else {
         for (size_t i = 0; i < n; ++i) k->versions[i] = closure[i].versions;
     }
 
-    const uint32_t h = hash_kernel(k);
+    const uint32_t h = stadfa ? hash_stadfa_kernel(k) : hash_kernel(k);
     const kernel_t *const key = k;
 
     kernel_eq_t<ctx_t, stadfa> eq(ctx);
@@ -410,11 +424,8 @@ bool do_find_state(ctx_t &ctx)
         memcpy(c->prectable, k->prectable, n * n * sizeof(int32_t));
     }
     if (stadfa) {
-        // The closure's list lives in scratch until its state is new.
-        const size_t ncmds = ctx.sta_buckets.size();
-        c->stacmds = copy_stacmds(alc, ctx.sta_commands, ncmds);
-        ctx.sta_commands = c->stacmds;
-        ctx.nbytes += ncmds * sizeof(stacmd_t);
+        c->staitems = alc.template alloct<sta_item_t>(n);
+        memcpy(c->staitems, k->staitems, n * sizeof(sta_item_t));
         k->versions = versions;
     } else {
         c->versions = alc.template alloct<uint32_t>(n);
@@ -432,25 +443,11 @@ bool kernel_eq_t<ctx_t, stadfa>::operator()(const kernel_t *x, const kernel_t *y
 {
     if (!same_states_and_prectable(x, y)) return false;
 
-    if (!stadfa) {
-        if (memcmp(x->versions, y->versions, x->size * sizeof(uint32_t)) != 0) return false;
-        return equal_lookahead_tags(ctx, x, y);
+    if (stadfa) {
+        if (memcmp(x->staitems, y->staitems, x->size * sizeof(sta_item_t)) != 0) return false;
+    } else if (memcmp(x->versions, y->versions, x->size * sizeof(uint32_t)) != 0) {
+        return false;
     }
-
-    const std::vector<Tag> &tags = ctx.nfa.tags;
-    const stacmd_t *p = x->stacmds, *q = y->stacmds;
-    for (; p && q; p = p->next, q = q->next) {
-        if (p->tag != q->tag || p->kind != q->kind || p->lhs != q->lhs || p->rhs != q->rhs) {
-            return false;
-        }
-        if (p->hist == q->hist) continue;
-        if (tags[p->tag].history) {
-            if (compare_tag_histories(ctx.history, p->hist, q->hist, p->tag) != 0) return false;
-        } else if (!same_newest(ctx.history, p->hist, q->hist, p->tag)) {
-            return false;
-        }
-    }
-    if (p || q) return false;
     return equal_lookahead_tags(ctx, x, y);
 }
 

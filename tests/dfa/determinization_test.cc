@@ -371,4 +371,143 @@ TEST(Determinization, NewVersionsAreSharedByEqualTagEntries)
     }
 }
 
+// The entries for tag t of history h, newest first (1 set, 2 absent); a
+// node that marks a block absent is an entry for every tag of the block.
+template<typename history_t>
+std::vector<int> tag_entries(const history_t &history, int32_t h, size_t t)
+{
+    std::vector<int> v;
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        if (has_entry(n.idx, n.neg, t)) v.push_back(n.neg ? 2 : 1);
+    }
+    return v;
+}
+
+// A closure and a stored staDFA state stand for the same state when they
+// have the same NFA states, precedence table and lookahead (entries per
+// tag) and their command lists agree command by command: kind, tag, states,
+// and the history by what the command reads of it (all entries for the tag
+// if it keeps a history, the newest otherwise).
+template<typename ctx_t>
+bool same_stadfa_state(const ctx_t &ctx, const kernel_t *k, const std::vector<stacmd_t> &kcmds,
+                       const std::vector<stacmd_t> &cmds)
+{
+    const std::vector<clos_t> &cl = ctx.closure;
+    const size_t n = cl.size(), ntags = ctx.nfa.tags.size();
+    if (k->size != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (k->state[i] != cl[i].state) return false;
+    }
+    if (k->prectable
+        && !std::equal(k->prectable, k->prectable + n * n, ctx.new_prectable)) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t t = 0; t < ntags; ++t) {
+            if (tag_entries(ctx.history, static_cast<int32_t>(k->look_hidx[i]), t)
+                != tag_entries(ctx.history, static_cast<int32_t>(cl[i].look_hidx), t)) {
+                return false;
+            }
+        }
+    }
+    if (kcmds.size() != cmds.size()) return false;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        const stacmd_t &p = kcmds[i], &q = cmds[i];
+        if (p.kind != q.kind || p.tag != q.tag || p.lhs != q.lhs || p.rhs != q.rhs) return false;
+        std::vector<int> ep = tag_entries(ctx.history, p.hist, p.tag);
+        std::vector<int> eq = tag_entries(ctx.history, q.hist, q.tag);
+        if (!ctx.nfa.tags[p.tag].history) {
+            if (ep.size() > 1) ep.resize(1);
+            if (eq.size() > 1) eq.resize(1);
+        }
+        if (ep != eq) return false;
+    }
+    return true;
+}
+
+std::vector<stacmd_t> command_vector(const stacmd_t *p)
+{
+    std::vector<stacmd_t> v;
+    for (; p; p = p->next) v.push_back(*p);
+    return v;
+}
+
+// The staDFA state lookup compares keys per closure item, not command
+// lists: it must find a stored state exactly when the closure's command
+// list (made here for every closure) agrees with the list of that state,
+// and add a state otherwise.
+template<typename ctx_t>
+void check_stadfa_lookup(ctx_t &ctx, size_t &nmerged)
+{
+    std::vector<std::vector<stacmd_t>> lists;
+    const uint32_t init = init_tag_versions(ctx);
+    ctx.reach.clear();
+    ctx.reach.push_back({ctx.nfa.root, 0, init, HIST_ROOT, HIST_ROOT});
+    ctx.origin = dfa_t::NIL;
+    tagged_epsilon_closure(ctx);
+    const std::vector<stacmd_t> first = command_vector(ctx.sta_commands);
+    find_state(ctx);
+    if (ctx.kernels.size() == 1) lists.push_back(first);
+    for (uint32_t i = 0; i < ctx.kernels.size(); ++i) {
+        ctx.origin = i;
+        for (uint32_t c = 0; c < ctx.dfa.nchars; ++c) {
+            reach_on_symbol(ctx, c);
+            tagged_epsilon_closure(ctx);
+            if (ctx.closure.empty()) {
+                find_state(ctx);
+                continue;
+            }
+            stadfa_commands(ctx);
+            const std::vector<stacmd_t> cmds = command_vector(ctx.sta_commands);
+            uint32_t expect = static_cast<uint32_t>(ctx.kernels.size());
+            for (uint32_t j = 0; j < lists.size(); ++j) {
+                if (same_stadfa_state(ctx, ctx.kernels[j], lists[j], cmds)) {
+                    expect = j;
+                    break;
+                }
+            }
+            const uint32_t nkernels = ctx.kernels.size();
+            find_state(ctx);
+            ASSERT_EQ(ctx.target, expect) << "state " << i << ", class " << c;
+            if (expect == nkernels) {
+                ASSERT_EQ(ctx.kernels.size(), nkernels + 1);
+                lists.push_back(cmds);
+            } else {
+                ASSERT_EQ(ctx.kernels.size(), nkernels);
+                ++nmerged;
+            }
+        }
+    }
+}
+
+TEST(Determinization, StaDfaStatesMergeExactlyWhenCommandListsAgree)
+{
+    std::set<std::string> patterns;
+    for (size_t i = 0; i < NPOSIX_CASES; ++i) patterns.insert(POSIX_CASES[i].re);
+    // Loops whose iterations set the same tags through different paths.
+    patterns.insert("((a)|b)*((a)|b)*((a)|b)*");
+    patterns.insert("(([^,\n]*),([^,\n]*)\n)*");
+    patterns.insert("((a*)(b|a)*)*(a|(b))*");
+
+    for (const variant_t &v : {POSIX_STADFA, LEFTMOST_STADFA}) {
+        size_t nmerged = 0;
+        for (const std::string &re : patterns) {
+            SCOPED_TRACE(std::string(v.name) + " '" + re + "'");
+            built_dfa_t b(re.c_str(), v, false);
+            if (b.nfa->size > MAX_NFA) continue;
+            if (v.posix) {
+                pdetctx_t ctx(b.opts, b.msg, std::string(), *b.nfa, *b.dfa);
+                check_stadfa_lookup(ctx, nmerged);
+            } else {
+                ldetctx_t ctx(b.opts, b.msg, std::string(), *b.nfa, *b.dfa);
+                check_stadfa_lookup(ctx, nmerged);
+            }
+            if (HasFatalFailure()) return;
+        }
+        // Most closures of the tables' patterns are states seen before.
+        EXPECT_GT(nmerged, 1000u) << v.name;
+    }
+}
+
 } // namespace

@@ -1,0 +1,322 @@
+// staDFA state keys and commands of determinization.
+//
+// A staDFA closure is described by commands per (tag, NFA state): for each
+// item, a STORE of each tag its history sets (or marks absent) and a
+// TRANSFER of each other tag its origin item keeps, and for the final item
+// an ACCEPT per tag. The state lookup compares instead a key per item
+// (sta_item_t: origin state, store class of the history, set of tags), from
+// which those commands follow; the commands are made only for the initial
+// closure and for a closure that becomes a new state.
+//
+// Tag sets and store classes are hash-consed, so keys compare as words.
+// Cost: per closure item, one union of two sets (memoised by the pair) and
+// the store class of its history (computed once per history node); per new
+// state, a command per (item, tag) that it keeps.
+#include "src/dfa/determinization.h"
+
+#include <assert.h>
+#include <string.h>
+#include <algorithm>
+
+#include "src/dfa/budget.h"
+#include "src/nfa/nfa.h"
+#include "src/re/tag.h"
+
+namespace tarvo {
+
+namespace {
+
+template<typename ctx_t>
+int32_t state_index(const ctx_t &ctx, const nfa_state_t *s)
+{
+    return static_cast<int32_t>(s - ctx.nfa.states);
+}
+
+// Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
+// met); the tags met are listed in `met`, and their entries must be reset
+// by the caller. A node that marks a block absent is an entry for every tag
+// of the block.
+template<typename history_t>
+void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
+                    std::vector<size_t> &met)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = h;
+                met.push_back(t);
+            }
+        }
+    }
+}
+
+// The store class of history h (see determ_context_t::sta_store): its
+// entries for the non-fixed tags it meets, grouped by tag, newest first
+// within a tag, all of them for a tag that keeps a history and the newest
+// for any other. Those are what two STORE commands of a tag compare
+// (compare_tag_histories, or the newest entry), so two histories get the
+// same class exactly when every STORE made from one equals that made from
+// the other. Computed once per history node.
+template<typename ctx_t>
+uint32_t store_class(ctx_t &ctx, int32_t h)
+{
+    typedef lookup_t<uint32_t> index_t;
+    if (h == HIST_ROOT) return 0;
+    std::vector<uint32_t> &ids = ctx.sta_store;
+    if (static_cast<size_t>(h) >= ids.size()) ids.resize(ctx.history.nodes.size(), index_t::NIL);
+    if (ids[static_cast<size_t>(h)] != index_t::NIL) return ids[static_cast<size_t>(h)];
+
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const auto &history = ctx.history;
+    std::vector<int32_t> &newest = ctx.newest;
+    std::vector<size_t> &met = ctx.met;
+    std::vector<tag_info_t> &v = ctx.look_tags_x;
+    std::vector<uint64_t> &words = ctx.sta_words;
+    std::fill(words.begin(), words.end(), 0);
+    v.clear();
+    met.clear();
+    for (int32_t g = h; g != HIST_ROOT; g = history.node(g).pred) {
+        const auto &n = history.node(g);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (fixed(tags[t])) continue;
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = g;
+                met.push_back(t);
+                words[t / 64] |= uint64_t(1) << (t % 64);
+            } else if (!tags[t].history) {
+                continue;
+            }
+            tag_info_t ti;
+            ti.idx = static_cast<uint32_t>(t) & 0x7FFFFFFFu;
+            ti.neg = n.neg ? 1u : 0u;
+            v.push_back(ti);
+        }
+    }
+    for (size_t t : met) newest[t] = HIST_ROOT;
+    group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
+
+    const std::vector<tag_info_t> &seqs = ctx.sta_store_seqs;
+    const std::vector<uint32_t> &first = ctx.sta_store_first;
+    const size_t n = v.size();
+    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
+    auto same = [&](uint32_t k, uint32_t) {
+        return first[k + 1] - first[k] == n
+            && (n == 0 || memcmp(seqs.data() + first[k], v.data(), n * sizeof(tag_info_t)) == 0);
+    };
+    // Each element holds its own identifier, which `same` reads.
+    uint32_t id = ctx.sta_store_index.find_with(hash, 0, same);
+    if (id == index_t::NIL) {
+        id = ctx.sta_store_index.push(hash, ctx.sta_store_index.size());
+        ctx.sta_store_seqs.insert(ctx.sta_store_seqs.end(), v.begin(), v.end());
+        ctx.sta_store_first.push_back(static_cast<uint32_t>(ctx.sta_store_seqs.size()));
+        ctx.sta_store_tags.push_back(ctx.sta_sets.insert(words.data()));
+    }
+    ids[static_cast<size_t>(h)] = id;
+    return id;
+}
+
+// The union of tag sets x and y, memoised by the pair.
+template<typename ctx_t>
+uint32_t tagset_union(ctx_t &ctx, uint32_t x, uint32_t y)
+{
+    if (x == y || y == 0) return x;
+    if (x == 0) return y;
+    const uint64_t key = (static_cast<uint64_t>(x) << 32) | y;
+    const auto i = ctx.sta_unions.find(key);
+    if (i != ctx.sta_unions.end()) return i->second;
+
+    tagset_table_t &sets = ctx.sta_sets;
+    const size_t nw = sets.words_per_set();
+    std::vector<uint64_t> &w = ctx.sta_words;
+    const uint64_t *a = sets[x], *b = sets[y];
+    for (size_t k = 0; k < nw; ++k) w[k] = a[k] | b[k];
+    const uint32_t u = sets.insert(w.data());
+    ctx.sta_unions.insert(std::make_pair(key, u));
+    return u;
+}
+
+// staDFA: the key of every closure item (sta_item_t), which the state
+// lookup compares instead of command lists: a few words per item, where
+// the commands are one per (item, tag). The budget is checked before each
+// item as if the commands of the items before it were made, and at the end
+// for all but those of the last item (which is what checks along the making
+// of the commands would reach); the tag sets and store classes that the
+// keys add count too.
+} // namespace
+
+template<typename ctx_t>
+void stadfa_keys(ctx_t &ctx)
+{
+    const std::vector<clos_t> &closure = ctx.closure;
+    const size_t n = closure.size();
+    std::vector<sta_item_t> &items = ctx.sta_items;
+    items.resize(n);
+
+    if (ctx.origin == dfa_t::NIL) {
+        // Every non-fixed tag of every item moves from no state.
+        for (size_t i = 0; i < n; ++i) items[i] = sta_item_t{-1, 0, ctx.sta_all};
+        return;
+    }
+
+    const kernel_t *K = ctx.kernels[ctx.origin];
+    const tagset_table_t &sets = ctx.sta_sets;
+    const size_t nkernels = ctx.kernels.size();
+    // The keys' own tables grow only when an item brings a new set, class
+    // or union: their size is counted again only then.
+    size_t base = determ_bytes(ctx);
+    uint32_t nsets = sets.size(), nclasses = ctx.sta_store_index.size();
+    size_t nunions = ctx.sta_unions.size(), total = 0, nlast = 0;
+    for (size_t i = 0; i < n; ++i) {
+        check_dfa_budget(nkernels, base + total * sizeof(stacmd_t));
+        const clos_t &x = closure[i];
+        const uint32_t c = store_class(ctx, static_cast<int32_t>(x.trans_hidx));
+        const uint32_t t = tagset_union(ctx, K->staitems[x.origin].tags, ctx.sta_store_tags[c]);
+        const int32_t o = t == 0 ? -1 : state_index(ctx, K->state[x.origin]);
+        items[i] = sta_item_t{o, c, t};
+        nlast = sets.count(t);
+        total += nlast;
+        if (sets.size() != nsets || ctx.sta_store_index.size() != nclasses
+            || ctx.sta_unions.size() != nunions) {
+            nsets = sets.size();
+            nclasses = ctx.sta_store_index.size();
+            nunions = ctx.sta_unions.size();
+            const size_t b = sets.bytes() + ctx.sta_store.size() * sizeof(uint32_t)
+                + ctx.sta_store_seqs.size() * sizeof(tag_info_t)
+                + ctx.sta_store_first.size() * 2 * sizeof(uint32_t)
+                + ctx.sta_unions.size() * 48;
+            base += b - ctx.sta_bytes;
+            ctx.sta_bytes = b;
+        }
+    }
+    if (n > 0) check_dfa_budget(nkernels, base + (total - nlast) * sizeof(stacmd_t));
+}
+
+namespace {
+
+// A new mark: no tag is marked afterwards.
+template<typename ctx_t>
+void clear_tag_marks(ctx_t &ctx)
+{
+    if (++ctx.tag_mark == 0) {
+        std::fill(ctx.tag_marks.begin(), ctx.tag_marks.end(), 0);
+        ctx.tag_mark = 1;
+    }
+}
+
+} // namespace
+
+// staDFA: commands per (tag, NFA state) instead of versions, made from the
+// items' keys (stadfa_keys): item i gets a STORE for each tag of its store
+// class and a TRANSFER for each other tag of its set. The list is built in
+// its sorted order (kind, tag, lhs, rhs, hist), never sorted: a closure has
+// at most one command per (kind, tag, lhs), so that order is the order of
+// (kind, tag) and then of lhs, and visiting the items in order of their NFA
+// states fills each (kind, tag) bucket in order. Marks per tag keep one
+// ACCEPT per tag.
+template<typename ctx_t>
+void stadfa_commands(ctx_t &ctx)
+{
+    const std::vector<Tag> &tags = ctx.nfa.tags;
+    const size_t ntags = tags.size();
+    const auto &history = ctx.history;
+    const std::vector<clos_t> &closure = ctx.closure;
+    const std::vector<sta_item_t> &items = ctx.sta_items;
+    const tagset_table_t &sets = ctx.sta_sets;
+    const size_t nw = sets.words_per_set();
+    std::vector<uint32_t> &marks = ctx.tag_marks;
+    std::vector<int32_t> &newest = ctx.newest;
+    std::vector<size_t> &met = ctx.met;
+    stacmd_buckets_t &B = ctx.sta_buckets;
+    std::vector<uint32_t> &order = ctx.sta_order;
+    assert(items.size() == closure.size());
+
+    B.reset(ntags);
+
+    // Items by NFA state (POSIX closures are sorted so already, unless
+    // several rules interleave).
+    order.resize(closure.size());
+    for (size_t i = 0; i < closure.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    auto by_state = [&closure](uint32_t i, uint32_t j) {
+        return closure[i].state < closure[j].state;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), by_state)) {
+        std::sort(order.begin(), order.end(), by_state);
+    }
+
+    const clos_t *F = nullptr;
+    for (const clos_t &x : closure) {
+        if (x.state->kind == nfa_state_t::FIN) {
+            F = &x;
+            break;
+        }
+    }
+
+    // A closure makes up to one command per (item, tag): with many
+    // alternatives, many items times many tags. The budget is checked before
+    // the initial closure's commands are made (their number is known); that
+    // of the others was checked with their keys, so that they never outgrow
+    // it.
+    if (ctx.origin == dfa_t::NIL) {
+        check_dfa_budget(ctx.kernels.size(),
+            determ_bytes(ctx) + closure.size() * sets.count(ctx.sta_all) * sizeof(stacmd_t));
+    }
+
+    for (uint32_t i : order) {
+        const clos_t &x = closure[i];
+        const sta_item_t &key = items[i];
+        const int32_t s = state_index(ctx, x.state);
+        const int32_t h = static_cast<int32_t>(x.trans_hidx);
+        const uint64_t *M = sets[ctx.sta_store_tags[key.store]];
+        const uint64_t *T = sets[key.tags];
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = M[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                B.append(stacmd_t::STORE, t, s, key.origin, h);
+            }
+        }
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = T[k] & ~M[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                B.append(stacmd_t::TRANSFER, t, s, key.origin, 0);
+            }
+        }
+    }
+
+    if (F) {
+        const int32_t f = state_index(ctx, F->state);
+        const int32_t lh = static_cast<int32_t>(F->look_hidx);
+        clear_tag_marks(ctx);
+
+        met.clear();
+        collect_newest(history, lh, newest, met);
+        for (size_t t : met) {
+            newest[t] = HIST_ROOT;
+            if (fixed(tags[t])) continue;
+            B.append(stacmd_t::ACCEPT, t, -1, f, lh);
+            marks[t] = ctx.tag_mark;
+        }
+        // The final value of a tag that the lookahead does not set is the
+        // one kept for the final item's state.
+        const uint64_t *T = sets[items[static_cast<size_t>(F - closure.data())].tags];
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = T[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                if (marks[t] == ctx.tag_mark) continue;
+                B.append(stacmd_t::ACCEPT, t, -1, f, 0);
+            }
+        }
+    }
+
+    // The list stays in the builder's scratch until the next closure's.
+    ctx.sta_commands = B.link();
+}
+
+template void stadfa_keys(pdetctx_t &);
+template void stadfa_keys(ldetctx_t &);
+template void stadfa_commands(pdetctx_t &);
+template void stadfa_commands(ldetctx_t &);
+
+} // namespace tarvo
