@@ -233,7 +233,7 @@ bool cfg_interf_t::conflict(int32_t x, int32_t y) const
     return std::binary_search(a.begin(), a.end(), y);
 }
 
-void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_interf_t &interf)
+void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_interf_t &interf)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
@@ -443,11 +443,15 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    cfg_rows_t rows(cfg.nbb_all);
+    cfg_live_t rows;
+    rows.reset(cfg.nbb_all);
+    std::vector<int32_t> row;
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+        row.clear();
         for (size_t v = 0; v < nver; ++v) {
-            if (live[b * nver + v]) rows[b].push_back(static_cast<int32_t>(v));
+            if (live[b * nver + v]) row.push_back(static_cast<int32_t>(v));
         }
+        rows.spans[b] = rows.append(row.begin(), row.end());
     }
     cfg_interf_t sets;
     interference_sets(cfg, rows, sets);
