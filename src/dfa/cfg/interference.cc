@@ -168,6 +168,11 @@ class value_table_t {
     std::vector<slot_t> slots;
     std::vector<size_t> used;
     uint32_t count;
+    // The first NSINGLE one-element lists of the block, outside the hash.
+    static constexpr uint32_t NSINGLE = 4;
+    struct single_t { uint32_t item; uint32_t id; };
+    single_t single[NSINGLE];
+    uint32_t nsingle;
 
     static size_t hash(uint64_t k)
     {
@@ -195,13 +200,14 @@ class value_table_t {
     }
 
 public:
-    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0) {}
+    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0), single(), nsingle(0) {}
 
     void clear()
     {
         for (size_t i : used) slots[i].key = EMPTY;
         used.clear();
         count = 0;
+        nsingle = 0;
     }
 
     // An identifier equal to no other.
@@ -209,6 +215,19 @@ public:
 
     uint32_t get(uint32_t prefix, uint32_t item)
     {
+        // Lists of one history element (what set commands store) are
+        // looked up among the few met in this block first: a block meets
+        // at most a couple (the position, no value), and most commands are
+        // set commands.
+        if (prefix == 0) {
+            for (uint32_t i = 0; i < nsingle; ++i) {
+                if (single[i].item == item) return single[i].id;
+            }
+            if (nsingle < NSINGLE) {
+                single[nsingle] = single_t{item, ++count};
+                return single[nsingle++].id;
+            }
+        }
         const uint64_t key = (static_cast<uint64_t>(prefix) << 32) | item;
         const size_t mask = slots.size() - 1;
         for (size_t i = hash(key) & mask; slots[i].key != EMPTY; i = (i + 1) & mask) {
