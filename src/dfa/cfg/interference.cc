@@ -139,12 +139,13 @@ public:
     // new to row x is also set in its other row, so a pair costs one bit
     // operation when first met and nothing when met again, and the
     // repeats cost a word operation per word of the row.
-    void add_row(size_t x, const uint64_t *r)
+    // Only words lo .. hi - 1 of `r` may be nonzero.
+    void add_row(size_t x, const uint64_t *r, size_t lo, size_t hi)
     {
         uint64_t *d = row(x);
         uint64_t *col = bits.data() + x / 64;
         const uint64_t mask = uint64_t(1) << (x % 64);
-        for (size_t k = 0; k < width; ++k) {
+        for (size_t k = lo; k < hi; ++k) {
             const uint64_t fresh = r[k] & ~d[k];
             if (fresh == 0) continue;
             d[k] |= fresh;
@@ -272,6 +273,9 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     const bool dense = nver <= bit_matrix_t::DENSE_MAX;
     bit_matrix_t matrix(interf.bits, dense ? nver : 0);
     std::vector<uint64_t> livebits(matrix.width, 0);
+    // Rows of a few words are walked whole; longer ones over the words
+    // that can hold bits (below).
+    const bool ranged = matrix.width > 4;
     std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
     cfg_marks_t row(dense ? 0 : nver);
     std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
@@ -306,13 +310,24 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         // Every source starts out holding its own register: a one-item
         // list, which needs no lookup, since no other list is a register
         // alone; `entered` marks the sources already given theirs.
+        // The sources' words of the row, lo .. hi - 1, also bound where the
+        // backward walk below can set bits.
         values.clear();
         ++block;
+        size_t lo = ~size_t(0), hi = 0;
         for (const tcmd_t *p : cmds) {
             const size_t ur = static_cast<size_t>(p->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
             value[ur] = values.fresh();
+            if (ranged) {
+                lo = std::min(lo, ur / 64);
+                hi = std::max(hi, ur / 64 + 1);
+            }
+        }
+        if (!ranged) {
+            lo = 0;
+            hi = matrix.width;
         }
         same.clear();
         sfirst.assign(1, 0);
@@ -355,8 +370,18 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             // Backward: `livebits` holds the versions live right after
             // command i; the excluded ones are taken out while the row of
             // the result takes the others in.
+            // Only words lo .. hi - 1 of the row can be nonzero, those of
+            // the versions live after the block and of the sources: versions
+            // live at a block tend to be close in number (staDFAs number
+            // them by the state that made them), so the word steps follow
+            // the span of what is live rather than all versions.
             uint64_t *L = livebits.data();
-            for (int32_t v : live[b]) bit_matrix_t::set(L, static_cast<size_t>(v));
+            const cfg_live_t::list_t out = live[b];
+            if (ranged && !out.empty()) {
+                lo = std::min(lo, static_cast<size_t>(out.b[0]) / 64);
+                hi = std::max(hi, static_cast<size_t>(out.e[-1]) / 64 + 1);
+            }
+            for (int32_t v : out) bit_matrix_t::set(L, static_cast<size_t>(v));
             for (size_t i = n; i > 0; --i) {
                 const tcmd_t *q = cmds[i - 1];
                 const size_t ud = static_cast<size_t>(q->lhs);
@@ -370,7 +395,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
                 // A copy's source holds the same value as its result.
                 if (tcmd_t::is_copy(q)) hide(q->rhs);
                 for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) hide(same[k]);
-                matrix.add_row(ud, L);
+                matrix.add_row(ud, L, lo, hi);
                 for (int32_t v : hidden) bit_matrix_t::set(L, static_cast<size_t>(v));
 
                 // Live before q: a dead result does not make its source live.
@@ -378,7 +403,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
                 bit_matrix_t::reset(L, ud);
                 if (q->rhs != 0) bit_matrix_t::set(L, static_cast<size_t>(q->rhs));
             }
-            std::fill(livebits.begin(), livebits.end(), 0);
+            if (lo < hi) std::fill(L + lo, L + hi, 0);
             continue;
         }
 

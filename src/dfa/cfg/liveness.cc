@@ -287,8 +287,18 @@ void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
 // `live`, and returns its span.
 cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, cfg_live_t &live)
 {
+    // Rows of many versions are mostly zero words, which are skipped; the
+    // others are counted in registers (the portable builds have no
+    // population-count instruction, and the library call costs more).
     size_t n = 0;
-    for (size_t k = 0; k < width; ++k) n += static_cast<size_t>(__builtin_popcountll(r[k]));
+    for (size_t k = 0; k < width; ++k) {
+        uint64_t w = r[k];
+        if (w == 0) continue;
+        w = w - ((w >> 1) & 0x5555555555555555ULL);
+        w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        n += static_cast<size_t>((w * 0x0101010101010101ULL) >> 56);
+    }
     const size_t at = live.items.size();
     live.items.resize(at + n);
     int32_t *out = live.items.data() + at;
