@@ -304,7 +304,10 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) cmds.push_back(p);
         if (cmds.empty()) continue;
         const size_t n = cmds.size();
-        if (prev.size() < n) prev.resize(n);
+        if (prev.size() < n) {
+            prev.resize(n);
+            sfirst.resize(n + 1);
+        }
 
         // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register: a one-item
@@ -330,7 +333,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             hi = matrix.width;
         }
         same.clear();
-        sfirst.assign(1, 0);
+        sfirst[0] = 0;
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
@@ -363,7 +366,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             prev[i] = c.last;
             c.last = static_cast<uint32_t>(i);
             written[ud] = block;
-            sfirst.push_back(static_cast<uint32_t>(same.size()));
+            sfirst[i + 1] = static_cast<uint32_t>(same.size());
         }
 
         if (dense) {

@@ -268,6 +268,19 @@ public:
     static bool test(const uint64_t *r, size_t v) { return (r[v / 64] >> (v % 64)) & 1u; }
     static void set(uint64_t *r, size_t v) { r[v / 64] |= uint64_t(1) << (v % 64); }
     static void reset(uint64_t *r, size_t v) { r[v / 64] &= ~(uint64_t(1) << (v % 64)); }
+    // Rows are mostly a word or two: plain loops, where std::copy and
+    // std::equal would call memmove and memcmp for every row.
+    static void copy(uint64_t *d, const uint64_t *r, size_t w)
+    {
+        for (size_t k = 0; k < w; ++k) d[k] = r[k];
+    }
+    static bool equal(const uint64_t *x, const uint64_t *y, size_t w)
+    {
+        for (size_t k = 0; k < w; ++k) {
+            if (x[k] != y[k]) return false;
+        }
+        return true;
+    }
 };
 
 // Passes the row of bits back through the commands (live after -> live
@@ -341,7 +354,7 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
         for (size_t t = rule.ltag; t < rule.htag; ++t) {
             if (!fixed(dfa.tags[t])) bit_rows_t::set(r, static_cast<size_t>(dfa.final_versions[t]));
         }
-        std::copy(r, r + W, in(f));
+        bit_rows_t::copy(in(f), r, W);
         list_of(*cfg.bblocks[f].cmd);
         through_bits(in(f), cmds);
     }
@@ -350,22 +363,22 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     while (!work.empty()) {
         const uint32_t g = work.pop();
         uint64_t *out = glive(g);
-        std::copy(out, out + W, row);
+        bit_rows_t::copy(row, out, W);
         for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
             const uint64_t *x = in(*s);
             for (size_t k = 0; k < W; ++k) row[k] |= x[k];
         }
         // Rows only grow, so an unchanged row is an equal one.
-        if (std::equal(row, row + W, out)) continue;
-        std::copy(row, row + W, out);
+        if (bit_rows_t::equal(row, out, W)) continue;
+        bit_rows_t::copy(out, row, W);
 
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
-            std::copy(out, out + W, tmp);
+            bit_rows_t::copy(tmp, out, W);
             list_of(*cfg.bblocks[b].cmd);
             through_bits(tmp, cmds);
-            if (std::equal(tmp, tmp + W, in(b))) continue;
-            std::copy(tmp, tmp + W, in(b));
+            if (bit_rows_t::equal(tmp, in(b), W)) continue;
+            bit_rows_t::copy(in(b), tmp, W);
             work.push_preds(gs, b);
         }
     }
