@@ -352,7 +352,7 @@ TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
             h.set_final_versions({pool[rnd(8)], pool[rnd(8)]});
 
             cfg_t cfg(*h.dfa);
-            cfg_rows_t live;
+            cfg_live_t live;
             cfg_t::liveness_sets(cfg, live);
 
             std::vector<std::set<tagver_t>> ref(cfg.nbb_all);
@@ -512,7 +512,7 @@ TEST(CfgInterference, RandomGraphsFollowTheDefinition)
             h.set_final_versions({pool[rnd(8)], pool[rnd(8)]});
 
             cfg_t cfg(*h.dfa);
-            cfg_rows_t live;
+            cfg_live_t live;
             cfg_interf_t interf;
             cfg_t::liveness_sets(cfg, live);
             cfg_t::interference_sets(cfg, live, interf);

@@ -27,6 +27,7 @@
 
 #include "src/dfa/cfg/cfg.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -165,9 +166,33 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
         });
     };
+    // With rows of bits, the neighbours already passed for the growing
+    // class (`passed`, a row over versions) are skipped: members share most
+    // of their neighbours in dense graphs, and passing one again would mark
+    // the same class, since a marked class is never merged while the class
+    // grows and versions outside classes stay outside in this step.
+    const size_t W = interf.width;
+    std::vector<uint64_t> passed(W, 0);
+    auto mark_class_neighbours = [&](tagver_t m) {
+        if (W == 0) {
+            mark_neighbours(m);
+            return;
+        }
+        const uint64_t *row = interf.bits.data() + static_cast<size_t>(m) * W;
+        for (size_t k = 0; k < W; ++k) {
+            const uint64_t fresh = row[k] & ~passed[k];
+            passed[k] |= fresh;
+            for (uint64_t w = fresh; w != 0; w &= w - 1) {
+                const size_t n = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
+                const tagver_t r = repr[n];
+                if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
+            }
+        }
+    };
     for (tagver_t ri = first; ri != NONE; ri = later[ri]) {
         ++stamp;
-        for (tagver_t m = ri; m != NONE; m = next[m]) mark_neighbours(m);
+        std::fill(passed.begin(), passed.end(), 0);
+        for (tagver_t m = ri; m != NONE; m = next[m]) mark_class_neighbours(m);
         for (tagver_t prev = ri, rj = later[ri]; rj != NONE;) {
             const bool parted = (c.has_history[ri] && c.has_plain[rj])
                 || (c.has_plain[ri] && c.has_history[rj]);
@@ -190,8 +215,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             }
             next[last] = next[ri];
             next[ri] = rj;
-            for (tagver_t m = rj; m != last; m = next[m]) mark_neighbours(m);
-            mark_neighbours(last);
+            for (tagver_t m = rj; m != last; m = next[m]) mark_class_neighbours(m);
+            mark_class_neighbours(last);
             const tagver_t after = later[rj];
             later[prev] = after;
             rj = after;

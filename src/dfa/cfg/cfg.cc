@@ -10,9 +10,12 @@
 // the state does.
 //
 // Invariant: the visit marks are compared with a counter that increases with
-// every walk, so they never need clearing; each state, transition and final
-// part is entered at most once per walk, which bounds the worklist by the
-// number of states.
+// every walk, so they never need clearing.  A state is marked when it enters
+// the worklist and is never entered again in that walk (the start state of a
+// state block's walk is not marked, but it has state commands, so meeting
+// it again ends the path at its state block), so each state is scanned, and
+// each transition and final part met, at most once per walk; this bounds
+// the worklist by the number of states and needs no marks per transition.
 // Cost: one walk per state arrival, per state block and per fallback
 // block, each O(states * classes) at worst.
 
@@ -41,8 +44,6 @@ struct cfg_context_t {
     std::vector<uint32_t> final2bb;   // per state
     std::vector<uint32_t> fback2bb;   // per state
     std::vector<uint32_t> state_mark; // per state
-    std::vector<uint32_t> trans_mark; // per (state, class)
-    std::vector<uint32_t> final_mark; // per state
     uint32_t visit;
     std::vector<size_t> worklist;
     std::vector<uint32_t> succs;
@@ -56,7 +57,7 @@ cfg_context_t::cfg_context_t(const dfa_t &dfa)
     : dfa(dfa), nstates(dfa.states.size()), nchars(dfa.nchars)
     , state2bb(nstates, 0), trans2bb(nstates * nchars, 0)
     , final2bb(nstates, 0), fback2bb(nstates, 0)
-    , state_mark(nstates, 0), trans_mark(nstates * nchars, 0), final_mark(nstates, 0)
+    , state_mark(nstates, 0)
     , visit(0), worklist(), succs()
 {
     worklist.reserve(nstates);
@@ -86,13 +87,10 @@ void cfg_context_t::successors(size_t x, bool include_self)
         worklist.pop_back();
         const dfa_state_t *s = dfa.states[q];
 
+        const uint32_t *tbb = trans2bb.data() + q * nchars;
         for (size_t k = 0; k < nchars; ++k) {
-            const size_t qk = q * nchars + k;
-            if (trans_mark[qk] == visit) continue;
-            trans_mark[qk] = visit;
-
-            if (trans2bb[qk] != 0) {
-                succs.push_back(trans2bb[qk]);
+            if (tbb[k] != 0) {
+                succs.push_back(tbb[k]);
                 continue;
             }
             const size_t t = s->arcs[k];
@@ -106,10 +104,7 @@ void cfg_context_t::successors(size_t x, bool include_self)
             }
         }
 
-        if (final_mark[q] != visit) {
-            final_mark[q] = visit;
-            if (final2bb[q] != 0) succs.push_back(final2bb[q]);
-        }
+        if (final2bb[q] != 0) succs.push_back(final2bb[q]);
     }
 }
 
@@ -128,15 +123,12 @@ void cfg_context_t::fallback_successors(size_t x)
         worklist.pop_back();
         const dfa_state_t *s = dfa.states[q];
 
+        const uint32_t *tbb = trans2bb.data() + q * nchars;
         for (size_t k = 0; k < nchars; ++k) {
-            const size_t qk = q * nchars + k;
-            if (trans_mark[qk] == visit) continue;
-            trans_mark[qk] = visit;
-
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL || !dfa.states[t]->falls_through) continue;
-            if (trans2bb[qk] != 0) {
-                succs.push_back(trans2bb[qk]);
+            if (tbb[k] != 0) {
+                succs.push_back(tbb[k]);
                 continue;
             }
             if (state_mark[t] == visit) continue;
@@ -158,7 +150,7 @@ cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, c
 {}
 
 cfg_t::cfg_t(dfa_t &dfa)
-    : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0), succ_pool()
+    : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0), succ_pool(), groups()
 {
     cfg_context_t ctx(dfa);
     const size_t nstates = ctx.nstates;
@@ -169,10 +161,16 @@ cfg_t::cfg_t(dfa_t &dfa)
     for (size_t i = 0; i < nstates; ++i) {
         if (dfa.states[i]->state_commands) ctx.state2bb[i] = nbb++;
     }
+    // The transitions with commands, state-major, as indices into trans2bb:
+    // the passes below visit them from this list rather than scanning every
+    // (state, class) again.
+    std::vector<size_t> arcs;
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         for (size_t k = 0; k < nchars; ++k) {
-            if (s->commands[k]) ctx.trans2bb[i * nchars + k] = nbb++;
+            if (!s->commands[k]) continue;
+            ctx.trans2bb[i * nchars + k] = nbb++;
+            arcs.push_back(i * nchars + k);
         }
     }
     nbb_arc = nbb;
@@ -225,12 +223,7 @@ cfg_t::cfg_t(dfa_t &dfa)
         ctx.successors(i, false);
         spans.push_back(keep());
     }
-    for (size_t i = 0; i < nstates; ++i) {
-        const dfa_state_t *s = dfa.states[i];
-        for (size_t k = 0; k < nchars; ++k) {
-            if (s->commands[k]) spans.push_back(arrive(s->arcs[k]));
-        }
-    }
+    for (size_t ik : arcs) spans.push_back(arrive(dfa.states[ik / nchars]->arcs[ik % nchars]));
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         if (s->rule != Rule::NONE && s->commands[nchars]) spans.push_back(NOSPAN);
@@ -254,12 +247,7 @@ cfg_t::cfg_t(dfa_t &dfa)
         dfa_state_t *s = dfa.states[i];
         if (s->state_commands) make(&s->state_commands, nullptr);
     }
-    for (size_t i = 0; i < nstates; ++i) {
-        dfa_state_t *s = dfa.states[i];
-        for (size_t k = 0; k < nchars; ++k) {
-            if (s->commands[k]) make(&s->commands[k], nullptr);
-        }
-    }
+    for (size_t ik : arcs) make(&dfa.states[ik / nchars]->commands[ik % nchars], nullptr);
     for (size_t i = 0; i < nstates; ++i) {
         dfa_state_t *s = dfa.states[i];
         if (s->rule == Rule::NONE || !s->commands[nchars]) continue;

@@ -3,10 +3,12 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <memory>
 #include <vector>
 
 namespace tarvo {
 
+struct cfg_groups_t;
 struct dfa_t;
 struct opt_t;
 struct tcmd_t;
@@ -63,6 +65,46 @@ struct cfg_adj_t {
     }
 };
 
+// Versions live after each block, sorted ascending without repeats, in one
+// array: the set of block b is items[spans[b].first ..
+// spans[b].first + spans[b].size). Blocks with the same live-out set (the
+// transitions into one state) share one span, so the table grows with the
+// distinct sets, not with blocks x live versions, and no block costs an
+// allocation of its own.
+struct cfg_live_t {
+    struct span_t { size_t first, size; };
+    typedef cfg_adj_t::list_t list_t;
+    std::vector<span_t> spans;
+    std::vector<int32_t> items;
+
+    size_t size() const { return spans.size(); }
+    list_t operator[](size_t b) const
+    {
+        const span_t sp = spans[b];
+        if (sp.size == 0) return {nullptr, nullptr};
+        const int32_t *p = items.data() + sp.first;
+        return {p, p + sp.size};
+    }
+    // Every block gets the empty set.
+    void reset(size_t nblocks)
+    {
+        spans.assign(nblocks, span_t{0, 0});
+        items.clear();
+    }
+    // Appends a sorted set and returns its span, for any blocks to share.
+    template<typename It> span_t append(It first, It last)
+    {
+        const size_t at = items.size();
+        items.insert(items.end(), first, last);
+        return span_t{at, items.size() - at};
+    }
+    // The bytes the budget charges.
+    size_t bytes() const
+    {
+        return spans.capacity() * sizeof(span_t) + items.capacity() * sizeof(int32_t);
+    }
+};
+
 // Interference of versions, plus the one dense rule: a history version
 // interferes with every ordinary version, which `history` marks instead of
 // listing the pairs. For few versions the pairs are a symmetric matrix of
@@ -109,7 +151,7 @@ struct cfg_marks_t {
         if (!mark[static_cast<size_t>(v)]) touched.push_back(v);
         mark[static_cast<size_t>(v)] = true;
     }
-    void set_all(const std::vector<int32_t> &row) { for (int32_t v : row) set(v); }
+    template<typename Row> void set_all(const Row &row) { for (int32_t v : row) set(v); }
     void clear();
     void gather(std::vector<int32_t> &row);
     // Passes the marks back through the list (live after -> live before).
@@ -141,6 +183,11 @@ struct cfg_t {
     uint32_t nbb_final;  // nbb_arc plus final blocks
     uint32_t nbb_all;    // all blocks
     std::vector<uint32_t> succ_pool;  // every successor array, back to back
+    // The blocks grouped by successor array, with the predecessors and the
+    // visiting order of the liveness fixpoint: made by the first liveness
+    // analysis and kept, since the graph never changes (the passes rewrite
+    // lists, not edges).
+    mutable std::shared_ptr<const cfg_groups_t> groups;
 
     explicit cfg_t(dfa_t &dfa);
     ~cfg_t();
@@ -161,9 +208,9 @@ struct cfg_t {
 
     // The same passes over the sparse tables; the dense forms above expand
     // or gather these and give the same results.
-    static void liveness_sets(const cfg_t &cfg, cfg_rows_t &live);
-    static void dce_sets(cfg_t &cfg, const cfg_rows_t &live);
-    static void interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_interf_t &interf);
+    static void liveness_sets(const cfg_t &cfg, cfg_live_t &live);
+    static void dce_sets(cfg_t &cfg, const cfg_live_t &live);
+    static void interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_interf_t &interf);
     static int32_t allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int32_t *ver2new);
 
     // Turns the versions live after the list into those live before it.

@@ -12,7 +12,6 @@
 #include "src/dfa/cfg/cfg.h"
 
 #include <string.h>
-#include <memory>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -42,35 +41,54 @@ tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
     return head;
 }
 
-void cfg_t::dce_sets(cfg_t &cfg, const cfg_rows_t &live)
+void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
 {
+    // The row of live versions as stamps: v is live when live_at[v] is the
+    // current list's number, so moving to the next list clears the row in
+    // one step, whatever was set.  Numbers start at 1 and each list takes
+    // one; blocks below nbb_arc are far fewer than 2^32 - 1.
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
-    std::unique_ptr<bool[]> row_buf(new bool[nver]());
-    bool *row = row_buf.get();
-    std::vector<int32_t> touched;
+    std::vector<uint32_t> live_at(nver, 0);
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
         tcmd_t **cmd = cfg.bblocks[i].cmd;
-        // Only the row's own versions and those the list names can be set.
-        touched.clear();
-        for (const tcmd_t *p = *cmd; p; p = p->next) {
-            touched.push_back(p->lhs);
-            touched.push_back(p->rhs);
+        if (!*cmd) continue;
+        const uint32_t now = i + 1;
+        for (int32_t v : live[i]) live_at[static_cast<size_t>(v)] = now;
+
+        // As dce_for_bblock: reverse the list in place, then relink the
+        // kept commands back to front.
+        tcmd_t *rev = nullptr;
+        for (tcmd_t *p = *cmd, *next; p; p = next) {
+            next = p->next;
+            p->next = rev;
+            rev = p;
         }
-        for (int32_t v : live[i]) row[v] = true;
-        *cmd = dce_for_bblock(*cmd, row);
-        for (int32_t v : live[i]) row[v] = false;
-        for (int32_t v : touched) row[v] = false;
+        tcmd_t *head = nullptr;
+        for (tcmd_t *p = rev, *next; p; p = next) {
+            next = p->next;
+            uint32_t &l = live_at[static_cast<size_t>(p->lhs)];
+            if (l != now) continue;
+            l = 0;
+            if (p->rhs != 0) live_at[static_cast<size_t>(p->rhs)] = now;
+            p->next = head;
+            head = p;
+        }
+        *cmd = head;
     }
 }
 
 void cfg_t::dead_code_elimination(cfg_t &cfg, const bool *live)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
-    cfg_rows_t rows(cfg.nbb_arc);
+    cfg_live_t rows;
+    rows.reset(cfg.nbb_arc);
+    std::vector<int32_t> row;
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
+        row.clear();
         for (size_t v = 0; v < nver; ++v) {
-            if (live[i * nver + v]) rows[i].push_back(static_cast<int32_t>(v));
+            if (live[i * nver + v]) row.push_back(static_cast<int32_t>(v));
         }
+        rows.spans[i] = rows.append(row.begin(), row.end());
     }
     dce_sets(cfg, rows);
 }

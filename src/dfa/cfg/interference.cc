@@ -139,12 +139,13 @@ public:
     // new to row x is also set in its other row, so a pair costs one bit
     // operation when first met and nothing when met again, and the
     // repeats cost a word operation per word of the row.
-    void add_row(size_t x, const uint64_t *r)
+    // Only words lo .. hi - 1 of `r` may be nonzero.
+    void add_row(size_t x, const uint64_t *r, size_t lo, size_t hi)
     {
         uint64_t *d = row(x);
         uint64_t *col = bits.data() + x / 64;
         const uint64_t mask = uint64_t(1) << (x % 64);
-        for (size_t k = 0; k < width; ++k) {
+        for (size_t k = lo; k < hi; ++k) {
             const uint64_t fresh = r[k] & ~d[k];
             if (fresh == 0) continue;
             d[k] |= fresh;
@@ -168,6 +169,11 @@ class value_table_t {
     std::vector<slot_t> slots;
     std::vector<size_t> used;
     uint32_t count;
+    // The first NSINGLE one-element lists of the block, outside the hash.
+    static constexpr uint32_t NSINGLE = 4;
+    struct single_t { uint32_t item; uint32_t id; };
+    single_t single[NSINGLE];
+    uint32_t nsingle;
 
     static size_t hash(uint64_t k)
     {
@@ -195,13 +201,14 @@ class value_table_t {
     }
 
 public:
-    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0) {}
+    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0), single(), nsingle(0) {}
 
     void clear()
     {
         for (size_t i : used) slots[i].key = EMPTY;
         used.clear();
         count = 0;
+        nsingle = 0;
     }
 
     // An identifier equal to no other.
@@ -209,6 +216,19 @@ public:
 
     uint32_t get(uint32_t prefix, uint32_t item)
     {
+        // Lists of one history element (what set commands store) are
+        // looked up among the few met in this block first: a block meets
+        // at most a couple (the position, no value), and most commands are
+        // set commands.
+        if (prefix == 0) {
+            for (uint32_t i = 0; i < nsingle; ++i) {
+                if (single[i].item == item) return single[i].id;
+            }
+            if (nsingle < NSINGLE) {
+                single[nsingle] = single_t{item, ++count};
+                return single[nsingle++].id;
+            }
+        }
         const uint64_t key = (static_cast<uint64_t>(prefix) << 32) | item;
         const size_t mask = slots.size() - 1;
         for (size_t i = hash(key) & mask; slots[i].key != EMPTY; i = (i + 1) & mask) {
@@ -233,7 +253,7 @@ bool cfg_interf_t::conflict(int32_t x, int32_t y) const
     return std::binary_search(a.begin(), a.end(), y);
 }
 
-void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_interf_t &interf)
+void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_interf_t &interf)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
@@ -253,6 +273,9 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
     const bool dense = nver <= bit_matrix_t::DENSE_MAX;
     bit_matrix_t matrix(interf.bits, dense ? nver : 0);
     std::vector<uint64_t> livebits(matrix.width, 0);
+    // Rows of a few words are walked whole; longer ones over the words
+    // that can hold bits (below).
+    const bool ranged = matrix.width > 4;
     std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
     cfg_marks_t row(dense ? 0 : nver);
     std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
@@ -281,22 +304,36 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
         for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) cmds.push_back(p);
         if (cmds.empty()) continue;
         const size_t n = cmds.size();
-        if (prev.size() < n) prev.resize(n);
+        if (prev.size() < n) {
+            prev.resize(n);
+            sfirst.resize(n + 1);
+        }
 
         // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register: a one-item
         // list, which needs no lookup, since no other list is a register
         // alone; `entered` marks the sources already given theirs.
+        // The sources' words of the row, lo .. hi - 1, also bound where the
+        // backward walk below can set bits.
         values.clear();
         ++block;
+        size_t lo = ~size_t(0), hi = 0;
         for (const tcmd_t *p : cmds) {
             const size_t ur = static_cast<size_t>(p->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
             value[ur] = values.fresh();
+            if (ranged) {
+                lo = std::min(lo, ur / 64);
+                hi = std::max(hi, ur / 64 + 1);
+            }
+        }
+        if (!ranged) {
+            lo = 0;
+            hi = matrix.width;
         }
         same.clear();
-        sfirst.assign(1, 0);
+        sfirst[0] = 0;
         for (size_t i = 0; i < n; ++i) {
             const tcmd_t *q = cmds[i];
             const tagver_t d = q->lhs;
@@ -329,15 +366,25 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
             prev[i] = c.last;
             c.last = static_cast<uint32_t>(i);
             written[ud] = block;
-            sfirst.push_back(static_cast<uint32_t>(same.size()));
+            sfirst[i + 1] = static_cast<uint32_t>(same.size());
         }
 
         if (dense) {
             // Backward: `livebits` holds the versions live right after
             // command i; the excluded ones are taken out while the row of
             // the result takes the others in.
+            // Only words lo .. hi - 1 of the row can be nonzero, those of
+            // the versions live after the block and of the sources: versions
+            // live at a block tend to be close in number (staDFAs number
+            // them by the state that made them), so the word steps follow
+            // the span of what is live rather than all versions.
             uint64_t *L = livebits.data();
-            for (int32_t v : live[b]) bit_matrix_t::set(L, static_cast<size_t>(v));
+            const cfg_live_t::list_t out = live[b];
+            if (ranged && !out.empty()) {
+                lo = std::min(lo, static_cast<size_t>(out.b[0]) / 64);
+                hi = std::max(hi, static_cast<size_t>(out.e[-1]) / 64 + 1);
+            }
+            for (int32_t v : out) bit_matrix_t::set(L, static_cast<size_t>(v));
             for (size_t i = n; i > 0; --i) {
                 const tcmd_t *q = cmds[i - 1];
                 const size_t ud = static_cast<size_t>(q->lhs);
@@ -351,7 +398,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
                 // A copy's source holds the same value as its result.
                 if (tcmd_t::is_copy(q)) hide(q->rhs);
                 for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) hide(same[k]);
-                matrix.add_row(ud, L);
+                matrix.add_row(ud, L, lo, hi);
                 for (int32_t v : hidden) bit_matrix_t::set(L, static_cast<size_t>(v));
 
                 // Live before q: a dead result does not make its source live.
@@ -359,7 +406,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_rows_t &live, cfg_inte
                 bit_matrix_t::reset(L, ud);
                 if (q->rhs != 0) bit_matrix_t::set(L, static_cast<size_t>(q->rhs));
             }
-            std::fill(livebits.begin(), livebits.end(), 0);
+            if (lo < hi) std::fill(L + lo, L + hi, 0);
             continue;
         }
 
@@ -443,11 +490,15 @@ void cfg_t::interference(const cfg_t &cfg, const bool *live, bool *interf)
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
 
-    cfg_rows_t rows(cfg.nbb_all);
+    cfg_live_t rows;
+    rows.reset(cfg.nbb_all);
+    std::vector<int32_t> row;
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+        row.clear();
         for (size_t v = 0; v < nver; ++v) {
-            if (live[b * nver + v]) rows[b].push_back(static_cast<int32_t>(v));
+            if (live[b * nver + v]) row.push_back(static_cast<int32_t>(v));
         }
+        rows.spans[b] = rows.append(row.begin(), row.end());
     }
     cfg_interf_t sets;
     interference_sets(cfg, rows, sets);

@@ -126,15 +126,13 @@ void cfg_t::live_through_bblock(const tcmd_t *cmd, bool *live)
     }
 }
 
-namespace {
-
 // The graph of the fixpoint: blocks below nbb_arc with the same successor
 // array (the root and the transitions into one state) have the same
 // live-out row, so they form one group; `leader` holds a block of each
 // group, whose successor list is the group's. Groups are found by the
 // offset of their successor array in the graph's pool (the blocks without
 // successors share the null array, which takes the last slot).
-struct groups_t {
+struct cfg_groups_t {
     std::vector<uint32_t> group;  // per block below nbb_arc
     std::vector<const cfg_bb_t *> leader;
     // Members of each group, and the groups that have each block as a
@@ -146,11 +144,11 @@ struct groups_t {
     // predecessors.
     std::vector<uint32_t> order;
 
-    explicit groups_t(const cfg_t &cfg);
+    explicit cfg_groups_t(const cfg_t &cfg);
     uint32_t size() const { return static_cast<uint32_t>(leader.size()); }
 };
 
-groups_t::groups_t(const cfg_t &cfg)
+cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
     : group(cfg.nbb_arc), leader(), mfirst(), members(cfg.nbb_arc), pfirst(), gpreds(), order()
 {
     static constexpr uint32_t NONE = ~uint32_t(0);
@@ -210,37 +208,41 @@ groups_t::groups_t(const cfg_t &cfg)
     }
 }
 
+namespace {
+
 // A ring of groups to revisit, each queued at most once at a time (so the
 // ring of ngroups slots never overflows), seeded with every group in
 // post-order.
 struct worklist_t {
     std::vector<uint32_t> queue;
-    std::vector<bool> queued;
-    size_t head, count;
+    std::vector<uint8_t> queued;  // bytes: tested per predecessor
+    size_t head, tail, count;     // pop at head, push at tail
 
-    explicit worklist_t(const groups_t &gs)
-        : queue(gs.order), queued(gs.size(), false), head(0), count(gs.order.size())
+    explicit worklist_t(const cfg_groups_t &gs)
+        : queue(gs.order), queued(gs.size(), 0), head(0), tail(0), count(gs.order.size())
     {
         queue.resize(std::max<size_t>(gs.size(), 1));
-        for (uint32_t g : gs.order) queued[g] = true;
+        tail = count == queue.size() ? 0 : count;
+        for (uint32_t g : gs.order) queued[g] = 1;
     }
     bool empty() const { return count == 0; }
     uint32_t pop()
     {
         const uint32_t g = queue[head];
-        head = (head + 1) % queue.size();
+        if (++head == queue.size()) head = 0;
         --count;
-        queued[g] = false;
+        queued[g] = 0;
         return g;
     }
     // Queues the groups that have block b as a successor.
-    void push_preds(const groups_t &gs, uint32_t b)
+    void push_preds(const cfg_groups_t &gs, uint32_t b)
     {
         for (uint32_t i = gs.pfirst[b]; i < gs.pfirst[b + 1]; ++i) {
             const uint32_t p = gs.gpreds[i];
             if (queued[p]) continue;
-            queued[p] = true;
-            queue[(head + count) % queue.size()] = p;
+            queued[p] = 1;
+            queue[tail] = p;
+            if (++tail == queue.size()) tail = 0;
             ++count;
         }
     }
@@ -266,6 +268,19 @@ public:
     static bool test(const uint64_t *r, size_t v) { return (r[v / 64] >> (v % 64)) & 1u; }
     static void set(uint64_t *r, size_t v) { r[v / 64] |= uint64_t(1) << (v % 64); }
     static void reset(uint64_t *r, size_t v) { r[v / 64] &= ~(uint64_t(1) << (v % 64)); }
+    // Rows are mostly a word or two: plain loops, where std::copy and
+    // std::equal would call memmove and memcmp for every row.
+    static void copy(uint64_t *d, const uint64_t *r, size_t w)
+    {
+        for (size_t k = 0; k < w; ++k) d[k] = r[k];
+    }
+    static bool equal(const uint64_t *x, const uint64_t *y, size_t w)
+    {
+        for (size_t k = 0; k < w; ++k) {
+            if (x[k] != y[k]) return false;
+        }
+        return true;
+    }
 };
 
 // Passes the row of bits back through the commands (live after -> live
@@ -281,23 +296,34 @@ void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
     }
 }
 
-// The members of the row of bits, in increasing order.
-void row_of_bits(const uint64_t *r, size_t width, std::vector<int32_t> &row)
+// Appends the members of the row of bits, in increasing order, as a set of
+// `live`, and returns its span.
+cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, cfg_live_t &live)
 {
+    // Rows of many versions are mostly zero words, which are skipped; the
+    // others are counted in registers (the portable builds have no
+    // population-count instruction, and the library call costs more).
     size_t n = 0;
     for (size_t k = 0; k < width; ++k) {
-        for (uint64_t w = r[k]; w != 0; w &= w - 1) ++n;
+        uint64_t w = r[k];
+        if (w == 0) continue;
+        w = w - ((w >> 1) & 0x5555555555555555ULL);
+        w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        n += static_cast<size_t>((w * 0x0101010101010101ULL) >> 56);
     }
-    row.resize(n);
-    int32_t *out = row.data();
+    const size_t at = live.items.size();
+    live.items.resize(at + n);
+    int32_t *out = live.items.data() + at;
     for (size_t k = 0; k < width; ++k) {
         for (uint64_t w = r[k]; w != 0; w &= w - 1) {
             *out++ = static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w)));
         }
     }
+    return cfg_live_t::span_t{at, n};
 }
 
-void liveness_bits(const cfg_t &cfg, const groups_t &gs, cfg_rows_t &live)
+void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
@@ -328,7 +354,7 @@ void liveness_bits(const cfg_t &cfg, const groups_t &gs, cfg_rows_t &live)
         for (size_t t = rule.ltag; t < rule.htag; ++t) {
             if (!fixed(dfa.tags[t])) bit_rows_t::set(r, static_cast<size_t>(dfa.final_versions[t]));
         }
-        std::copy(r, r + W, in(f));
+        bit_rows_t::copy(in(f), r, W);
         list_of(*cfg.bblocks[f].cmd);
         through_bits(in(f), cmds);
     }
@@ -337,50 +363,53 @@ void liveness_bits(const cfg_t &cfg, const groups_t &gs, cfg_rows_t &live)
     while (!work.empty()) {
         const uint32_t g = work.pop();
         uint64_t *out = glive(g);
-        std::copy(out, out + W, row);
+        bit_rows_t::copy(row, out, W);
         for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
             const uint64_t *x = in(*s);
             for (size_t k = 0; k < W; ++k) row[k] |= x[k];
         }
         // Rows only grow, so an unchanged row is an equal one.
-        if (std::equal(row, row + W, out)) continue;
-        std::copy(row, row + W, out);
+        if (bit_rows_t::equal(row, out, W)) continue;
+        bit_rows_t::copy(out, row, W);
 
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
-            std::copy(out, out + W, tmp);
+            bit_rows_t::copy(tmp, out, W);
             list_of(*cfg.bblocks[b].cmd);
             through_bits(tmp, cmds);
-            if (std::equal(tmp, tmp + W, in(b))) continue;
-            std::copy(tmp, tmp + W, in(b));
+            if (bit_rows_t::equal(tmp, in(b), W)) continue;
+            bit_rows_t::copy(in(b), tmp, W);
             work.push_preds(gs, b);
         }
     }
 
-    live.resize(nbb);
-    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) row_of_bits(glive(gs.group[b]), W, live[b]);
-    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) row_of_bits(flive(f), W, live[f]);
-    for (uint32_t i = cfg.nbb_final; i < nbb; ++i) live[i].clear();
+    // One set per group, shared by its members; fallback blocks have none.
+    live.reset(nbb);
+    std::vector<cfg_live_t::span_t> gspan(ngroups);
+    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = append_bits(glive(g), W, live);
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live.spans[b] = gspan[gs.group[b]];
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) live.spans[f] = append_bits(flive(f), W, live);
 }
 
-void liveness_rows(const cfg_t &cfg, const groups_t &gs, cfg_marks_t &marks,
-                   std::vector<const tcmd_t *> &scratch, cfg_rows_t &live)
+void liveness_rows(const cfg_t &cfg, const cfg_groups_t &gs, cfg_marks_t &marks,
+                   std::vector<const tcmd_t *> &scratch, cfg_live_t &live)
 {
     const dfa_t &dfa = cfg.dfa;
     const uint32_t nbb = cfg.nbb_all, ngroups = gs.size();
 
-    live.assign(nbb, std::vector<int32_t>());
+    live.reset(nbb);
+    std::vector<int32_t> row, merged;
     for (uint32_t i = cfg.nbb_arc; i < cfg.nbb_final; ++i) {
         set_final_versions(dfa, *cfg.bblocks[i].rule, marks);
-        marks.gather(live[i]);
+        marks.gather(row);
         marks.clear();
+        live.spans[i] = live.append(row.begin(), row.end());
     }
 
     // Live-in sets: the live-out set passed back through the list.
     cfg_rows_t in(nbb);
     cfg_rows_t glive(ngroups);
-    std::vector<int32_t> row, merged;
-    auto update_in = [&](const std::vector<int32_t> &out, uint32_t b) {
+    auto update_in = [&](const auto &out, uint32_t b) {
         marks.set_all(out);
         marks.through(*cfg.bblocks[b].cmd, scratch);
         marks.gather(row);
@@ -415,12 +444,14 @@ void liveness_rows(const cfg_t &cfg, const groups_t &gs, cfg_marks_t &marks,
             work.push_preds(gs, b);
         }
     }
-    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live[b] = glive[gs.group[b]];
+    std::vector<cfg_live_t::span_t> gspan(ngroups);
+    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = live.append(glive[g].begin(), glive[g].end());
+    for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live.spans[b] = gspan[gs.group[b]];
 }
 
 } // namespace
 
-void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
+void cfg_t::liveness_sets(const cfg_t &cfg, cfg_live_t &live)
 {
     const dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
@@ -428,7 +459,8 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
     cfg_marks_t marks(nver);
     std::vector<const tcmd_t *> scratch;
 
-    const groups_t gs(cfg);
+    if (!cfg.groups) cfg.groups = std::make_shared<const cfg_groups_t>(cfg);
+    const cfg_groups_t &gs = *cfg.groups;
     const size_t nrows = cfg.nbb_final + gs.size() + (cfg.nbb_final - cfg.nbb_arc) + 2;
     if (nrows * ((nver + 63) / 64) <= bit_rows_t::DENSE_WORDS) {
         liveness_bits(cfg, gs, live);
@@ -438,7 +470,9 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
 
     // Fallback commands run when the matcher falls back to the rule of their
     // state, and the lists after them may read what they wrote or read.
-    std::vector<int32_t> fb;
+    // A successor whose set grows gets a new span of its own, since its
+    // old one may be shared.
+    std::vector<int32_t> fb, row;
     for (uint32_t i = cfg.nbb_final; i < nbb; ++i) {
         const cfg_bb_t &bb = cfg.bblocks[i];
         marks.set_all(live[i]);
@@ -453,8 +487,12 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
         marks.clear();
         for (const uint32_t *s = bb.succ_begin; s != bb.succ_end; ++s) {
             marks.set_all(live[*s]);
+            const size_t before = marks.touched.size();
             marks.set_all(fb);
-            marks.gather(live[*s]);
+            if (marks.touched.size() != before) {
+                marks.gather(row);
+                live.spans[*s] = live.append(row.begin(), row.end());
+            }
             marks.clear();
         }
     }
@@ -463,7 +501,7 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_rows_t &live)
 void cfg_t::liveness_analysis(const cfg_t &cfg, bool *live)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
-    cfg_rows_t rows;
+    cfg_live_t rows;
     liveness_sets(cfg, rows);
     memset(live, 0, cfg.nbb_all * nver * sizeof(bool));
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {

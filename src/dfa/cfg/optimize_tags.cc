@@ -26,17 +26,6 @@
 
 namespace tarvo {
 
-namespace {
-
-size_t table_bytes(const std::vector<std::vector<int32_t>> &rows)
-{
-    size_t n = rows.size() * sizeof(rows[0]);
-    for (const std::vector<int32_t> &r : rows) n += r.capacity() * sizeof(int32_t);
-    return n;
-}
-
-} // namespace
-
 void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
 {
     if (dfa.maxtagver < 1) return;
@@ -52,14 +41,14 @@ void compact_and_optimize_tags(const opt_t *opts, dfa_t &dfa)
     // Liveness leaves per-block sets and interference a bit matrix (few
     // versions) or adjacency lists, so the tables grow with what is live and
     // interferes, not versions x blocks.
-    cfg_rows_t live;
+    cfg_live_t live;
     cfg_interf_t interf;
     for (int round = 0; round < 2; ++round) {
         cfg_t::liveness_sets(cfg, live);
-        check_dfa_budget(0, table_bytes(live));
+        check_dfa_budget(0, live.bytes());
         cfg_t::dce_sets(cfg, live);
         cfg_t::interference_sets(cfg, live, interf);
-        check_dfa_budget(0, table_bytes(live) + interf.bytes());
+        check_dfa_budget(0, live.bytes() + interf.bytes());
         const int32_t m = cfg_t::allocation_sets(cfg, interf, ver2new.get());
         cfg_t::renaming(cfg, ver2new.get(), m);
         cfg_t::normalization(cfg, opts);
