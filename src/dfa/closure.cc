@@ -47,26 +47,6 @@ int32_t newest_node(const history_t &history, int32_t h, size_t t)
     return h;
 }
 
-// Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
-// met); the tags met are listed in `met`, and their entries must be reset
-// by the caller. A node that marks a block absent is an entry for every tag
-// of the block.
-template<typename history_t>
-void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
-                    std::vector<size_t> &met)
-{
-    for (; h != HIST_ROOT; h = history.node(h).pred) {
-        const auto &n = history.node(h);
-        const size_t hi = neg_block_hi(n.idx, n.neg);
-        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
-            if (newest[t] == HIST_ROOT) {
-                newest[t] = h;
-                met.push_back(t);
-            }
-        }
-    }
-}
-
 // collect_newest, and for every tag met a hash of h's entries for it (their
 // set or absent flags, newest first) in `hashes`: histories that
 // compare_tag_histories finds equal for a tag get equal hashes.

@@ -118,6 +118,26 @@ bool holds_tag(const history_t &history, int32_t i, size_t tag)
     return has_entry(n.idx, n.neg, tag);
 }
 
+// Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
+// met); the tags met are listed in `met`, and their entries must be reset
+// by the caller. A node that marks a block absent is an entry for every tag
+// of the block.
+template<typename history_t>
+void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
+                    std::vector<size_t> &met)
+{
+    for (; h != HIST_ROOT; h = history.node(h).pred) {
+        const auto &n = history.node(h);
+        const size_t hi = neg_block_hi(n.idx, n.neg);
+        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+            if (newest[t] == HIST_ROOT) {
+                newest[t] = h;
+                met.push_back(t);
+            }
+        }
+    }
+}
+
 // Compares histories i and j restricted to `tag`: -1, 0 or 1 for i against
 // j. Equal when they hold the same sequence of set/unset entries for the tag,
 // newest first; a negative entry orders before a positive one, and a

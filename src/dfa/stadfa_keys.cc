@@ -32,26 +32,6 @@ int32_t state_index(const ctx_t &ctx, const nfa_state_t *s)
     return static_cast<int32_t>(s - ctx.nfa.states);
 }
 
-// Newest node per tag of history h, in `newest` (HIST_ROOT for a tag not
-// met); the tags met are listed in `met`, and their entries must be reset
-// by the caller. A node that marks a block absent is an entry for every tag
-// of the block.
-template<typename history_t>
-void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &newest,
-                    std::vector<size_t> &met)
-{
-    for (; h != HIST_ROOT; h = history.node(h).pred) {
-        const auto &n = history.node(h);
-        const size_t hi = neg_block_hi(n.idx, n.neg);
-        for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
-            if (newest[t] == HIST_ROOT) {
-                newest[t] = h;
-                met.push_back(t);
-            }
-        }
-    }
-}
-
 // The store class of history h (see determ_context_t::sta_store): its
 // entries for the non-fixed tags it meets, grouped by tag, newest first
 // within a tag, all of them for a tag that keeps a history and the newest

@@ -19,16 +19,27 @@
 
 namespace tarvo {
 
-tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
+namespace {
+
+// Reverses a command list in place and returns its new head.
+tcmd_t *reversed(tcmd_t *cmd)
 {
-    // Reverse the list in place, then relink the kept commands back to
-    // front (no scratch: this runs once per list).
     tcmd_t *rev = nullptr;
     for (tcmd_t *p = cmd, *next; p; p = next) {
         next = p->next;
         p->next = rev;
         rev = p;
     }
+    return rev;
+}
+
+} // namespace
+
+tcmd_t *cfg_t::dce_for_bblock(tcmd_t *cmd, bool *live)
+{
+    // Reverse the list in place, then relink the kept commands back to
+    // front (no scratch: this runs once per list).
+    tcmd_t *rev = reversed(cmd);
     tcmd_t *head = nullptr;
     for (tcmd_t *p = rev, *next; p; p = next) {
         next = p->next;
@@ -57,12 +68,7 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
 
         // As dce_for_bblock: reverse the list in place, then relink the
         // kept commands back to front.
-        tcmd_t *rev = nullptr;
-        for (tcmd_t *p = *cmd, *next; p; p = next) {
-            next = p->next;
-            p->next = rev;
-            rev = p;
-        }
+        tcmd_t *rev = reversed(*cmd);
         tcmd_t *head = nullptr;
         for (tcmd_t *p = rev, *next; p; p = next) {
             next = p->next;
