@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -136,6 +137,30 @@ void collect_newest(const history_t &history, int32_t h, std::vector<int32_t> &n
             }
         }
     }
+}
+
+// The identifier of the tag sequence v among the sequences interned in
+// `index`, sequence k being seqs[first[k] .. first[k + 1]) and each element
+// of `index` its own identifier. A sequence not met before is appended and
+// gets the next identifier; `added` tells which happened.
+inline uint32_t intern_tag_seq(lookup_t<uint32_t> &index, std::vector<tag_info_t> &seqs,
+                               std::vector<uint32_t> &first, const std::vector<tag_info_t> &v,
+                               bool &added)
+{
+    const size_t n = v.size();
+    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
+    auto same = [&](uint32_t k, uint32_t) {
+        return first[k + 1] - first[k] == n
+            && (n == 0 || memcmp(seqs.data() + first[k], v.data(), n * sizeof(tag_info_t)) == 0);
+    };
+    uint32_t id = index.find_with(hash, 0, same);
+    added = id == lookup_t<uint32_t>::NIL;
+    if (added) {
+        id = index.push(hash, index.size());
+        seqs.insert(seqs.end(), v.begin(), v.end());
+        first.push_back(static_cast<uint32_t>(seqs.size()));
+    }
+    return id;
 }
 
 // Compares histories i and j restricted to `tag`: -1, 0 or 1 for i against

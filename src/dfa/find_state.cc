@@ -465,21 +465,8 @@ uint32_t lookahead_id(ctx_t &ctx, uint32_t h)
     collect_tags(ctx.history, static_cast<int32_t>(h), v);
     group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
 
-    const std::vector<tag_info_t> &seqs = ctx.look_seqs;
-    const std::vector<uint32_t> &first = ctx.look_first;
-    const size_t n = v.size();
-    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
-    auto same = [&](uint32_t k, uint32_t) {
-        return first[k + 1] - first[k] == n
-            && memcmp(&seqs[first[k]], v.data(), n * sizeof(tag_info_t)) == 0;
-    };
-    // Each element holds its own identifier, which `same` reads.
-    uint32_t id = ctx.look_index.find_with(hash, 0, same);
-    if (id == index_t::NIL) {
-        id = ctx.look_index.push(hash, ctx.look_index.size());
-        ctx.look_seqs.insert(ctx.look_seqs.end(), v.begin(), v.end());
-        ctx.look_first.push_back(static_cast<uint32_t>(ctx.look_seqs.size()));
-    }
+    bool added;
+    const uint32_t id = intern_tag_seq(ctx.look_index, ctx.look_seqs, ctx.look_first, v, added);
     ids[h] = id;
     return id;
 }

@@ -78,22 +78,10 @@ uint32_t store_class(ctx_t &ctx, int32_t h)
     for (size_t t : met) newest[t] = HIST_ROOT;
     group_by_tag(v, ctx.look_tags_tmp, ctx.tag_counts);
 
-    const std::vector<tag_info_t> &seqs = ctx.sta_store_seqs;
-    const std::vector<uint32_t> &first = ctx.sta_store_first;
-    const size_t n = v.size();
-    const uint32_t hash = hash32(static_cast<uint32_t>(n), v.data(), n * sizeof(tag_info_t));
-    auto same = [&](uint32_t k, uint32_t) {
-        return first[k + 1] - first[k] == n
-            && (n == 0 || memcmp(seqs.data() + first[k], v.data(), n * sizeof(tag_info_t)) == 0);
-    };
-    // Each element holds its own identifier, which `same` reads.
-    uint32_t id = ctx.sta_store_index.find_with(hash, 0, same);
-    if (id == index_t::NIL) {
-        id = ctx.sta_store_index.push(hash, ctx.sta_store_index.size());
-        ctx.sta_store_seqs.insert(ctx.sta_store_seqs.end(), v.begin(), v.end());
-        ctx.sta_store_first.push_back(static_cast<uint32_t>(ctx.sta_store_seqs.size()));
-        ctx.sta_store_tags.push_back(ctx.sta_sets.insert(words.data()));
-    }
+    bool added;
+    const uint32_t id = intern_tag_seq(ctx.sta_store_index, ctx.sta_store_seqs,
+                                       ctx.sta_store_first, v, added);
+    if (added) ctx.sta_store_tags.push_back(ctx.sta_sets.insert(words.data()));
     ids[static_cast<size_t>(h)] = id;
     return id;
 }

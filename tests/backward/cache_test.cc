@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/backward/cache_probe.h"
+#include "tests/common/case_runner.h"
 #include "tests/common/pattern_gen.h"
 #include "tests/interface/api.h"
 
@@ -26,20 +27,6 @@ const int FLAG_SETS[] = {NFA | BACKWARD, NFA | BACKWARD | GTOP};
 std::string flag_name(int flags)
 {
     return (flags & GTOP) ? "gtop" : "gor1";
-}
-
-// Every subject over `alphabet` of up to `len` bytes.
-std::vector<std::string> all_subjects(const std::string &alphabet, size_t len)
-{
-    std::vector<std::string> out{""};
-    for (size_t b = 0, n = 1; n <= len; ++n) {
-        const size_t e = out.size();
-        for (size_t i = b; i < e; ++i) {
-            for (char c : alphabet) out.push_back(out[i] + c);
-        }
-        b = e;
-    }
-    return out;
 }
 
 // Holds the cached, the refilled and the uncached record to one result per
@@ -119,7 +106,7 @@ TEST(BackwardCache, AgreesOnSmallPatternsAndEverySubject)
         "(b{2}[ab]*)+(b*)*", "((a{2})?((aba{0,2}[ab]{0,2})+)*(){0,2})*", "(a{2}[ab]*)+(a*)*",
         "((b)?(ab*)+)*(a*)*",
     };
-    const std::vector<std::string> subjects = all_subjects("abc", 6);
+    const std::vector<std::string> subjects = all_subjects(6, "abc");
     uint64_t hits = 0;
     for (int flags : FLAG_SETS) {
         for (const char *re : patterns) hits += check_agree(re, flags, subjects, false);
@@ -132,7 +119,7 @@ TEST(BackwardCache, AgreesOnRandomPatterns)
     // Letters and a class over {a, b} (no '.'), repetitions up to {2,}.
     pattern_gen_t gen(20261214, {"a", "b", "[ab]"},
                       {"", "", "*", "+", "?", "{2}", "{0,2}", "{1,2}", "{2,}"});
-    const std::vector<std::string> subjects = all_subjects("ab", 5);
+    const std::vector<std::string> subjects = all_subjects(5, "ab");
     uint64_t hits = 0;
     for (int k = 0; k < 300; ++k) {
         const std::string re = gen.expr(2);
