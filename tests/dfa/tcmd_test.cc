@@ -173,6 +173,29 @@ TEST(Tcpool, EqualListsShareAnIdentifier)
     EXPECT_NE(pool.insert(pool.make_copy(nullptr, 3, 2)), ix);
 }
 
+// Transitions that share a target get lists of their own, which later
+// passes rewrite in place: a copy must hold every command, histories
+// included, in order, and share no record with the original.
+TEST(Tcpool, CopiedListsAreEqualAndDisjoint)
+{
+    tcpool_t pool;
+    EXPECT_EQ(pool.copy_list(nullptr), nullptr);
+
+    const tagver_t h[] = {TAGVER_CURSOR, TAGVER_BOTTOM, TAGVER_CURSOR, 0};
+    tcmd_t *x = pool.copy_add(pool.make_set(pool.make_copy(nullptr, 3, 2), 4, TAGVER_BOTTOM),
+        5, 1, h);
+    const size_t before = pool.bytes();
+    tcmd_t *y = pool.copy_list(x);
+    EXPECT_EQ(show(y), "5=1+CBC 4=B 3=2");
+    EXPECT_EQ(pool.bytes(), 2 * before);
+    for (const tcmd_t *p = x, *q = y; p || q; p = p->next, q = q->next) {
+        ASSERT_TRUE(p && q);
+        EXPECT_NE(p, q);
+        EXPECT_TRUE(tcmd_t::equal(*p, *q));
+    }
+    EXPECT_EQ(pool.insert(y), pool.insert(x));
+}
+
 TEST(Tcpool, AddCommandsTakeTheTagsEntriesNewestFirst)
 {
     tcpool_t pool;
