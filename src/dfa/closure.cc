@@ -81,7 +81,8 @@ void new_versions_and_commands(ctx_t &ctx)
     const history_t &history = ctx.history;
     tagver_table_t &vtable = ctx.version_table;
     newver_table_t<history_t> &V = ctx.new_versions;
-    const newver_cmp_t<history_t> less(ctx.history, ctx.history_cache);
+    const newver_cmp_t<history_t> less(ctx.history, ctx.history_cache,
+        ctx.history_cache_used);
     // The commands to make, as (key, version) pairs, one per key: a vector
     // sorted and rid of repeated keys below, the first of equal keys kept.
     std::vector<std::pair<newver_t, int32_t>> &L = ctx.new_commands;

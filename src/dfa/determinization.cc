@@ -14,7 +14,9 @@
 // Invariant: kernels are hash-consed in `kernels`, so the kernel index is
 // the DFA state number, and `dfa.states` grows in step with it.
 // Cost: one closure and one state lookup per (state, set of items that move
-// together): classes on which the same items move share the result.
+// together): classes on which the same items move share the result, and a
+// class on which no item moves costs nothing (a new state starts with no
+// transitions).
 #include "src/dfa/determinization.h"
 
 #include <assert.h>
@@ -49,6 +51,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
         {}, {}, {}, 0}
     , history_cache()
+    , history_cache_used()
     , new_versions()
     , new_commands()
     , look_tags_x()
@@ -263,13 +266,15 @@ void warn_nondeterministic_tags(const ctx_t &ctx)
 // Symbol classes on which the same items of a kernel move have the same
 // reach, so the same closure, versions and target: per origin state, the
 // first class with each set of moving items, in an open-addressing table
-// keyed by a hash of the items and compared item by item.
+// keyed by a hash of the items and compared item by item. Clearing resets
+// the slots that entries took, so it costs the entries, not the table.
 class reach_memo_t {
     struct entry_t {
         uint64_t hash;
         uint32_t first;   // its items are items[first .. first + size)
         uint32_t size;
         uint32_t symbol;  // the class that computed the transition
+        uint32_t slot;    // its slot in `slots`
     };
     std::vector<entry_t> entries;
     std::vector<uint32_t> items;
@@ -282,12 +287,16 @@ public:
     // Forgets every entry; room for `nchars` classes at load at most 1/2.
     void clear(size_t nchars)
     {
-        entries.clear();
-        items.clear();
         size_t n = 4;
         while (n < 2 * nchars) n *= 2;
-        slots.assign(n, 0);
-        mask = n - 1;
+        if (slots.size() != n) {
+            slots.assign(n, 0);
+            mask = n - 1;
+        } else {
+            for (const entry_t &e : entries) slots[e.slot] = 0;
+        }
+        entries.clear();
+        items.clear();
     }
 
     // The earlier class of this origin with the same moving items as
@@ -306,7 +315,7 @@ public:
             if (j == reach.size()) return e.symbol;
         }
         entries.push_back({h, static_cast<uint32_t>(items.size()),
-            static_cast<uint32_t>(reach.size()), k});
+            static_cast<uint32_t>(reach.size()), k, static_cast<uint32_t>(i)});
         slots[i] = static_cast<uint32_t>(entries.size());
         for (const clos_t &x : reach) items.push_back(x.origin);
         return dfa_t::NIL;
@@ -314,45 +323,114 @@ public:
 };
 
 // The items of one kernel that move on each symbol class, listed per class
-// in the order reach_on_symbol lists them (last item first): built once per
-// origin state from each range state's ranges, so a class costs what moves
-// on it instead of a walk over every item's ranges. A range [low, high)
-// moves the classes whose first symbol it holds.
+// in the order reach_on_symbol lists them (last item first), and the
+// classes on which anything moves: built once per origin state, so a class
+// costs what moves on it instead of a walk over every item's ranges, and a
+// class on which nothing moves costs nothing.
+//
+// A range [low, high) moves the classes whose first symbol it holds, an
+// interval of classes. The intervals of each range state are found once
+// per determinization (by binary search in the class boundaries) and kept
+// by the state's index: kernels list the same NFA states over and over.
+// Per kernel, the intervals are counted into a difference array, whose
+// running sum is the number of items moving on each class.
 class class_items_t {
-    std::vector<uint32_t> first;  // class k's items are items[first[k] .. first[k + 1])
-    std::vector<uint32_t> items;
+    static constexpr uint32_t UNKNOWN = 0xFFFFFFFFu;
 
-    template<typename F>
-    static void each_class(const nfa_state_t *s, const std::vector<uint32_t> &charset,
-                           size_t nchars, F f)
+    std::vector<uint32_t> first;   // class k's items are items[first[k] .. first[k + 1])
+    std::vector<uint32_t> items;
+    std::vector<uint32_t> moving;  // classes with items, ascending: the first nmoving
+    size_t nmoving;
+    std::vector<int32_t> delta;    // difference array of the item counts
+
+    // Class intervals of NFA state s (by index):
+    // spans[span_first[s] .. span_first[s] + span_size[s]), or span_first[s]
+    // UNKNOWN before the state is first met.
+    std::vector<uint32_t> span_first;
+    std::vector<uint32_t> span_size;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+
+    // The class intervals of range state s (index si).
+    const std::pair<uint32_t, uint32_t> *intervals(const nfa_state_t *s, size_t si,
+        const std::vector<uint32_t> &charset, size_t nchars, uint32_t &n)
     {
-        if (s->kind != nfa_state_t::RAN) return;
-        const auto lo = charset.begin(), hi = charset.begin() + static_cast<ptrdiff_t>(nchars);
-        for (const Range *r = s->ran.ranges; r; r = r->next) {
-            const auto a = std::lower_bound(lo, hi, r->low);
-            const auto b = std::lower_bound(a, hi, r->high);
-            for (auto k = a; k != b; ++k) f(static_cast<size_t>(k - lo));
+        if (span_first[si] == UNKNOWN) {
+            const auto lo = charset.begin(), hi = charset.begin() + static_cast<ptrdiff_t>(nchars);
+            span_first[si] = static_cast<uint32_t>(spans.size());
+            for (const Range *r = s->ran.ranges; r; r = r->next) {
+                const auto a = std::lower_bound(lo, hi, r->low);
+                const auto b = std::lower_bound(a, hi, r->high);
+                if (a == b) continue;
+                spans.push_back(std::make_pair(static_cast<uint32_t>(a - lo),
+                    static_cast<uint32_t>(b - lo)));
+            }
+            span_size[si] = static_cast<uint32_t>(spans.size()) - span_first[si];
         }
+        n = span_size[si];
+        return spans.data() + span_first[si];
     }
 
 public:
-    void build(const kernel_t *kernel, const std::vector<uint32_t> &charset, size_t nchars)
+    class_items_t()
+        : first(), items(), moving(), nmoving(0), delta(), span_first(), span_size(), spans() {}
+
+    void build(const kernel_t *kernel, const nfa_t &nfa, const std::vector<uint32_t> &charset,
+               size_t nchars)
     {
-        first.assign(nchars + 2, 0);
-        for (size_t i = 0; i < kernel->size; ++i) {
-            each_class(kernel->state[i], charset, nchars, [this](size_t k) { ++first[k + 2]; });
+        if (span_first.size() != nfa.size) {
+            span_first.assign(nfa.size, UNKNOWN);
+            span_size.assign(nfa.size, 0);
+            spans.clear();
         }
-        for (size_t k = 2; k < first.size(); ++k) first[k] += first[k - 1];
-        items.resize(first.back());
+
+        // Item counts per class, by the difference array.
+        delta.assign(nchars + 1, 0);
+        for (size_t i = 0; i < kernel->size; ++i) {
+            const nfa_state_t *s = kernel->state[i];
+            if (s->kind != nfa_state_t::RAN) continue;
+            uint32_t n;
+            const auto *iv = intervals(s, static_cast<size_t>(s - nfa.states), charset, nchars, n);
+            for (uint32_t j = 0; j < n; ++j) {
+                ++delta[iv[j].first];
+                --delta[iv[j].second];
+            }
+        }
+
+        // first[k + 1] is the start of class k's list until the lists are
+        // filled, and its end after.
+        first.resize(nchars + 2);
+        first[0] = 0;
+        moving.resize(nchars);
+        nmoving = 0;
+        uint32_t count = 0, pos = 0;
+        for (size_t k = 0; k < nchars; ++k) {
+            count += static_cast<uint32_t>(delta[k]);
+            first[k + 1] = pos;
+            if (count != 0) moving[nmoving++] = static_cast<uint32_t>(k);
+            pos += count;
+        }
+        first[nchars + 1] = pos;
+        items.resize(pos);
         for (size_t i = kernel->size; i > 0; --i) {
-            each_class(kernel->state[i - 1], charset, nchars, [this, i](size_t k) {
-                items[first[k + 1]++] = static_cast<uint32_t>(i - 1);
-            });
+            const nfa_state_t *s = kernel->state[i - 1];
+            if (s->kind != nfa_state_t::RAN) continue;
+            uint32_t n;
+            const auto *iv = intervals(s, static_cast<size_t>(s - nfa.states), charset, nchars, n);
+            for (uint32_t j = 0; j < n; ++j) {
+                for (uint32_t k = iv[j].first; k < iv[j].second; ++k) {
+                    items[first[k + 1]++] = static_cast<uint32_t>(i - 1);
+                }
+            }
         }
     }
 
     // No item of the kernel moves on class k.
     bool none(uint32_t k) const { return first[k] == first[k + 1]; }
+
+    // The classes on which some item moves, ascending: moving_class(0) to
+    // moving_class(nclasses() - 1).
+    size_t nclasses() const { return nmoving; }
+    uint32_t moving_class(size_t i) const { return moving[i]; }
 
     // Classes j and k move the same items of the kernel.
     bool same_items(uint32_t j, uint32_t k) const
@@ -386,18 +464,11 @@ public:
 // target and an equal command list of its own (later passes rewrite lists
 // in place, so two transitions never share one).
 template<typename ctx_t>
-void copy_transition(ctx_t &ctx, uint32_t j, uint32_t k, std::vector<const tcmd_t *> &buf)
+void copy_transition(ctx_t &ctx, uint32_t j, uint32_t k)
 {
     dfa_state_t *s = ctx.dfa.states[ctx.origin];
-    buf.clear();
-    for (const tcmd_t *p = s->commands[j]; p; p = p->next) buf.push_back(p);
-    tcmd_t *list = nullptr;
-    for (size_t i = buf.size(); i > 0; --i) {
-        const tcmd_t *p = buf[i - 1];
-        list = ctx.dfa.tcpool.copy_add(list, p->lhs, p->rhs, p->history);
-    }
     s->arcs[k] = s->arcs[j];
-    s->commands[k] = list;
+    s->commands[k] = ctx.dfa.tcpool.copy_list(s->commands[j]);
 }
 
 template<typename ctx_t>
@@ -413,37 +484,34 @@ void determinize(ctx_t &ctx)
 
     reach_memo_t memo;
     class_items_t moves;
-    std::vector<const tcmd_t *> cmdbuf;
+    const size_t nchars = ctx.dfa.nchars;
 
     // The loop sees the states that it adds.
     for (uint32_t i = 0; i < ctx.kernels.size(); ++i) {
         ctx.origin = i;
         // New versions are shared only among the transitions of one state.
         ctx.new_versions.clear();
-        for (auto &cache : ctx.history_cache) {
-            if (!cache.empty()) cache.clear();
+        for (size_t t : ctx.history_cache_used) ctx.history_cache[t].clear();
+        ctx.history_cache_used.clear();
+
+        memo.clear(nchars);
+        moves.build(ctx.kernels[i], ctx.nfa, ctx.dfa.charset, nchars);
+
+        // A class that moves no item has the empty closure: no target and
+        // no commands (as the state was made), and nothing is added. Checked
+        // once per state, the budget cannot fail on a later one of them.
+        if (nchars > 0 && moves.none(0)) {
+            check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
         }
 
-        memo.clear(ctx.dfa.nchars);
-        moves.build(ctx.kernels[i], ctx.dfa.charset, ctx.dfa.nchars);
-
-        for (uint32_t k = 0; k < ctx.dfa.nchars; ++k) {
-            // A class that moves no item has the empty closure: no target
-            // and no commands, and nothing is added. Checked once per
-            // state, the budget cannot fail on a later one of them.
-            if (moves.none(k)) {
-                dfa_state_t *s = ctx.dfa.states[i];
-                s->arcs[k] = dfa_t::NIL;
-                s->commands[k] = nullptr;
-                if (k == 0) check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
-                continue;
-            }
+        for (size_t m = 0; m < moves.nclasses(); ++m) {
+            const uint32_t k = moves.moving_class(m);
             // Neighbouring classes often move the same items (the memo
             // would find the earlier one's equal transition). Copying an
             // empty command list adds nothing, so the budget, which held
             // after the previous class, still holds.
             if (k > 0 && moves.same_items(k - 1, k)) {
-                copy_transition(ctx, k - 1, k, cmdbuf);
+                copy_transition(ctx, k - 1, k);
                 if (ctx.dfa.states[i]->commands[k]) {
                     check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
                 }
@@ -452,7 +520,7 @@ void determinize(ctx_t &ctx)
             moves.reach(ctx, k);
             const uint32_t j = memo.find_or_add(ctx.reach, k);
             if (j != dfa_t::NIL) {
-                copy_transition(ctx, j, k, cmdbuf);
+                copy_transition(ctx, j, k);
             } else {
                 tagged_epsilon_closure(ctx);
                 find_state(ctx);

@@ -185,14 +185,17 @@ int32_t compare_tag_histories(const history_t &history, int32_t i, int32_t j, si
 }
 
 // Order of newver_t keys: tag, base, then the tag's history entries.
-// Comparisons of histories are memoised per tag.
+// Comparisons of histories are memoised per tag; the tags whose memo was
+// empty are listed in `used`, so that clearing costs the memos in use.
 template<typename history_t>
 struct newver_cmp_t {
     const history_t &history;
     std::vector<std::map<uint64_t, int>> &history_cache;
+    std::vector<size_t> &used;
 
-    newver_cmp_t(const history_t &h, std::vector<std::map<uint64_t, int>> &c)
-        : history(h), history_cache(c) {}
+    newver_cmp_t(const history_t &h, std::vector<std::map<uint64_t, int>> &c,
+                 std::vector<size_t> &u)
+        : history(h), history_cache(c), used(u) {}
 
     bool operator()(const newver_t &x, const newver_t &y) const
     {
@@ -210,6 +213,7 @@ struct newver_cmp_t {
             r = c->second;
         } else {
             r = compare_tag_histories(history, i, j, x.tag);
+            if (cache.empty()) used.push_back(x.tag);
             cache.insert(std::make_pair(key, r));
         }
         return x.hidx == i ? r == -1 : r == 1;
@@ -342,6 +346,7 @@ struct determ_context_t {
     kernel_buffers_t buffers;
 
     std::vector<std::map<uint64_t, int>> history_cache;  // per tag
+    std::vector<size_t> history_cache_used;              // tags with a non-empty memo
     newver_table_t<history_t> new_versions;
     std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 

@@ -1,6 +1,8 @@
 // The tagged DFA record and its states.
 #include "src/dfa/dfa.h"
 
+#include <algorithm>
+
 #include "src/nfa/nfa.h"
 
 namespace tarvo {
@@ -13,7 +15,10 @@ dfa_state_t::dfa_state_t(size_t nchars)
     , state_commands_id(0)
     , rule(Rule::NONE)
     , falls_through(false)
-    , needs_fallback(false) {}
+    , needs_fallback(false)
+{
+    std::fill(arcs, arcs + nchars, size_t(dfa_t::NIL));
+}
 
 dfa_state_t::~dfa_state_t()
 {

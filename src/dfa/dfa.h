@@ -29,7 +29,7 @@ struct dfa_state_t {
     bool falls_through;
     bool needs_fallback;
 
-    // `arcs` is left uninitialised: the construction writes every entry.
+    // Made with no transitions: every arc dfa_t::NIL, every list empty.
     explicit dfa_state_t(size_t nchars);
     ~dfa_state_t();
     dfa_state_t(const dfa_state_t &) = delete;
