@@ -6,7 +6,8 @@
 //
 // Union and difference are single linear merges over both operands; each
 // builds a fresh chain front to back and leaves its operands untouched.
-// Nodes come from blocks of RangeMgr::BLOCK_SIZE by a pointer bump.
+// Nodes come from blocks that double from RangeMgr::FIRST_BLOCK to
+// RangeMgr::BLOCK_SIZE nodes, by a pointer bump.
 //
 // Cost: O(|x| + |y|) time and at most |x| + |y| new nodes per operation.
 
@@ -25,15 +26,18 @@ void RangeMgr::clear()
 {
     for (Range *b : blocks) delete[] b;
     blocks.clear();
-    used = BLOCK_SIZE;
+    used = 0;
+    capacity = 0;
 }
 
 Range *RangeMgr::make(Range *next, uint32_t low, uint32_t high)
 {
     assert(low < high && "empty or inverted range");
-    if (used >= BLOCK_SIZE) {
-        blocks.push_back(new Range[BLOCK_SIZE]);
+    if (used >= capacity) {
+        const size_t n = block_nodes(blocks.size());
+        blocks.push_back(new Range[n]);
         used = 0;
+        capacity = n;
     }
     Range *r = &blocks.back()[used++];
     r->next = next;

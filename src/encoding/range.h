@@ -24,21 +24,32 @@ bool well_formed(const Range *r);
 
 // Allocator of Range nodes and the set operations over chains.
 //
-// Nodes are carved from blocks of BLOCK_SIZE and never freed one by one: every
-// chain made through the manager lives until the manager is cleared or
-// destroyed.  NFA range states point straight into these chains, so the
-// manager lives as long as the compiled expression.
+// Nodes are carved from blocks and never freed one by one: every chain made
+// through the manager lives until the manager is cleared or destroyed.  NFA
+// range states point straight into these chains, so the manager lives as
+// long as the compiled expression.  Blocks grow geometrically, from
+// FIRST_BLOCK nodes (a typical expression needs fewer) doubling up to
+// BLOCK_SIZE, so a small expression keeps a small block and a large one
+// still needs few blocks.
 struct RangeMgr {
-    // Large enough that a typical expression needs one block, small enough
-    // (64 KiB) not to matter for a tiny one.
+    static constexpr size_t FIRST_BLOCK = 256;
     static constexpr size_t BLOCK_SIZE = 4096;
 
     std::vector<Range *> blocks;
-    // Nodes taken from the last block; starts full so that the first
-    // allocation opens a block.
+    // Nodes taken from the last block, and its size; both are 0 before the
+    // first block, so that the first allocation opens one.
     uint64_t used;
+    uint64_t capacity;
 
-    RangeMgr() : blocks(), used(BLOCK_SIZE) {}
+    // The size of the block that follows `nblocks` blocks.
+    // Four doublings lead from the first size to the last.
+    static size_t block_nodes(size_t nblocks)
+    {
+        static_assert(FIRST_BLOCK << 4 == BLOCK_SIZE, "block sizes double four times");
+        return nblocks >= 4 ? BLOCK_SIZE : FIRST_BLOCK << nblocks;
+    }
+
+    RangeMgr() : blocks(), used(0), capacity(0) {}
     ~RangeMgr() { clear(); }
     RangeMgr(const RangeMgr &) = delete;
     RangeMgr &operator=(const RangeMgr &) = delete;

@@ -12,8 +12,17 @@
 // than any machine holds: all arithmetic saturates at UINT64_MAX instead of
 // wrapping, and the caller compares the result with its limit.
 //
-// The tree is walked bottom-up with an explicit stack: its depth is the
-// pattern's nesting, which the pattern controls.
+// The size is linear in the sizes of the parts, so it is summed top-down in
+// one pass: every node adds what it needs itself, times the number of copies
+// that the repetitions around it make (its multiplier), and passes its
+// multiplier on to its operands, the body of a repetition times the number
+// of copies of it. Saturating every sum and product gives the saturated
+// total: the operations are monotone, a saturated multiplier only ever
+// scales a part of one state or more (minimum and maximum are at least 1),
+// and a part that needs no state adds nothing, however large its multiplier.
+//
+// The tree is walked with an explicit stack: its depth is the pattern's
+// nesting, which the pattern controls.
 
 #include "src/nfa/nfa.h"
 
@@ -39,72 +48,46 @@ uint64_t sat_mul(uint64_t x, uint64_t y)
     return x > SATURATED / y ? SATURATED : x * y;
 }
 
-// Size of one rule's RE. Nodes are visited twice: first to push the
-// operands, then (once their sizes are on the value stack) to combine them.
+// A node still to count and the number of copies of it the NFA has.
 struct item_t {
     const RE *re;
-    bool combine;
+    uint64_t copies;
 };
 
-uint64_t re_size(const RE *root, std::vector<item_t> &todo, std::vector<uint64_t> &sizes)
+uint64_t re_size(const RE *root, std::vector<item_t> &todo)
 {
+    uint64_t size = 0;
     todo.clear();
-    sizes.clear();
-    todo.push_back({root, false});
+    todo.push_back({root, 1});
     while (!todo.empty()) {
         const item_t x = todo.back();
         todo.pop_back();
         const RE *re = x.re;
-
-        if (!x.combine) {
-            switch (re->type) {
-            case RE::NIL:
-                sizes.push_back(0);
-                break;
-            case RE::SYM:
-            case RE::TAG:
-                sizes.push_back(1);
-                break;
-            case RE::ALT:
-                todo.push_back({re, true});
-                todo.push_back({re->alt.re2, false});
-                todo.push_back({re->alt.re1, false});
-                break;
-            case RE::CAT:
-                todo.push_back({re, true});
-                todo.push_back({re->cat.re2, false});
-                todo.push_back({re->cat.re1, false});
-                break;
-            case RE::ITER:
-                todo.push_back({re, true});
-                todo.push_back({re->iter.re, false});
-                break;
-            default:
-                sizes.push_back(0);
-                break;
-            }
-            continue;
-        }
-
         switch (re->type) {
-        case RE::ALT:
-        case RE::CAT: {
-            const uint64_t s2 = sizes.back();
-            sizes.pop_back();
-            const uint64_t s1 = sizes.back();
-            uint64_t s = sat_add(s1, s2);
-            if (re->type == RE::ALT) s = sat_add(s, 1);
-            sizes.back() = s;
+        case RE::SYM:
+        case RE::TAG:
+            size = sat_add(size, x.copies);
             break;
-        }
+        case RE::ALT:
+            size = sat_add(size, x.copies);
+            todo.push_back({re->alt.re2, x.copies});
+            todo.push_back({re->alt.re1, x.copies});
+            break;
+        case RE::CAT:
+            todo.push_back({re->cat.re2, x.copies});
+            todo.push_back({re->cat.re1, x.copies});
+            break;
         case RE::ITER: {
-            const uint64_t b = sizes.back();
             const uint64_t m = re->iter.min, n = re->iter.max;
             if (n == AST::MANY) {
-                sizes.back() = sat_add(sat_mul(b, m), 1);
+                // m copies of the body and the loop alternative.
+                size = sat_add(size, x.copies);
+                todo.push_back({re->iter.re, sat_mul(x.copies, m)});
             } else {
-                // Lowering guarantees m <= n.
-                sizes.back() = sat_add(sat_mul(b, n), n - m);
+                // n copies and n - m optional alternatives (lowering
+                // guarantees m <= n).
+                size = sat_add(size, sat_mul(x.copies, n - m));
+                todo.push_back({re->iter.re, sat_mul(x.copies, n)});
             }
             break;
         }
@@ -112,7 +95,7 @@ uint64_t re_size(const RE *root, std::vector<item_t> &todo, std::vector<uint64_t
             break;
         }
     }
-    return sizes.empty() ? 0 : sizes.back();
+    return size;
 }
 
 } // namespace
@@ -121,15 +104,13 @@ uint64_t estimate_size(const std::vector<RE*> &res)
 {
     if (res.empty()) return 0;
 
-    // The walk's two stacks, shared by the rules; a usual expression nests
-    // less deep than the room reserved, so they do not grow.
+    // The walk's stack, shared by the rules; a usual expression nests less
+    // deep than the room reserved, so it does not grow.
     std::vector<item_t> todo;
-    std::vector<uint64_t> sizes;
     todo.reserve(64);
-    sizes.reserve(64);
     uint64_t size = res.size() - 1;
     for (const RE *re : res) {
-        size = sat_add(size, sat_add(re ? re_size(re, todo, sizes) : 0, 1));
+        size = sat_add(size, sat_add(re ? re_size(re, todo) : 0, 1));
     }
     return size;
 }

@@ -7,7 +7,7 @@ namespace tarvo {
 
 thread_local free_list<AST*> AST::flist;
 
-AST::AST(const loc_t &l, type_t t): type(t), loc(l) {
+AST::AST(const loc_t &l, type_t t): type(t), tagged(t == TAG || t == CAP), loc(l) {
     // The payload is filled by the constructor function; start from a
     // defined state so that the destructor never sees garbage.
     ref.ast = nullptr;
@@ -28,7 +28,7 @@ void AST::operator delete(void *p) noexcept {
 AST::~AST() {
     flist.erase(this);
     switch (type) {
-    case STR: delete str.chars; break;
+    case STR: if (!str.shared) delete str.chars; break;
     case CLS: delete cls.ranges; break;
     case TAG: delete tag.name; break;
     case REF: delete ref.name; break;
@@ -48,6 +48,20 @@ const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase) {
     AST *a = new AST(loc, AST::STR);
     a->str.chars = owned.release();
     a->str.icase = icase;
+    a->str.shared = false;
+    return a;
+}
+
+const AST *ast_byte(uint8_t byte) {
+    // One vector per byte value and thread, made when the byte is first
+    // met and never changed: nodes are per thread, so no lock is needed.
+    static thread_local std::vector<ASTChar> one_byte[256];
+    std::vector<ASTChar> &chars = one_byte[byte];
+    if (chars.empty()) chars.assign(1, ASTChar{byte, NOWHERE});
+    AST *a = new AST(NOWHERE, AST::STR);
+    a->str.chars = &chars;
+    a->str.icase = false;
+    a->str.shared = true;
     return a;
 }
 
@@ -73,6 +87,7 @@ const AST *ast_alt(const AST *ast1, const AST *ast2) {
     AST *a = new AST(ast1->loc, AST::ALT);
     a->alt.ast1 = ast1;
     a->alt.ast2 = ast2;
+    a->tagged = ast1->tagged || ast2->tagged;
     return a;
 }
 
@@ -82,6 +97,7 @@ const AST *ast_cat(const AST *ast1, const AST *ast2) {
     AST *a = new AST(ast1->loc, AST::CAT);
     a->cat.ast1 = ast1;
     a->cat.ast2 = ast2;
+    a->tagged = ast1->tagged || ast2->tagged;
     return a;
 }
 
@@ -90,6 +106,7 @@ const AST *ast_iter(const AST *ast, uint32_t min, uint32_t max) {
     a->iter.ast = ast;
     a->iter.min = min;
     a->iter.max = max;
+    a->tagged = ast->tagged;
     return a;
 }
 
@@ -118,6 +135,7 @@ const AST *ast_ref(const AST *ast, const std::string &name) {
     AST *a = new AST(ast->loc, AST::REF);
     a->ref.ast = ast;
     a->ref.name = new std::string(name);
+    a->tagged = ast->tagged;
     return a;
 }
 

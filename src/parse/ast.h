@@ -36,7 +36,8 @@ struct ASTRange {
 // Ownership: every node is registered on `AST::flist` of the thread that
 // makes it and is deleted only by clearing that list. A node owns the
 // character vector of STR, the range vector of CLS, the name of TAG and the
-// name copy of REF; it never owns its subtrees, so a subtree may be shared
+// name copy of REF (a one-byte string of ast_byte shares its character
+// vector instead); it never owns its subtrees, so a subtree may be shared
 // and is never deleted through its parent.
 struct AST {
     // Upper bound of an unbounded repetition ('a*', 'a+', 'a{n,}').
@@ -60,11 +61,18 @@ struct AST {
         CAP = 10,     // a capturing group
         REF = 11      // a reference to a named definition
     } type;
+    // True if the lowering of this node makes tags: TAG and CAP nodes make
+    // them, ALT and CAT if an operand does, ITER and REF if their child
+    // does; DIFF and the leaves never do. Set by the constructor functions
+    // from the children, which always exist first, so it costs no walk.
+    bool tagged;
 
     union {
         struct {
-            const std::vector<ASTChar> *chars;  // owned
+            const std::vector<ASTChar> *chars;  // owned unless shared
             bool icase;                         // case-insensitive string
+            bool shared;                        // chars is a one-byte vector
+                                                // of ast_byte, owned by none
         } str;
         struct {
             const std::vector<ASTRange> *ranges;  // owned, in source order
@@ -115,6 +123,10 @@ struct AST {
 const AST *ast_nil(const loc_t &loc);
 // Takes ownership of `chars`.
 const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase);
+// The case-sensitive string of one byte at NOWHERE, as ast_str would make it,
+// whose character vector is the calling thread's immutable one for that byte
+// (made on its first use), so that a literal costs no allocation of its own.
+const AST *ast_byte(uint8_t byte);
 // Takes ownership of `ranges`.
 const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated);
 const AST *ast_dot(const loc_t &loc);

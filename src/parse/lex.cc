@@ -34,7 +34,7 @@ static bool is_hex_digit(char c) {
 
 // A one-byte string node.
 static int literal(uint8_t byte, lex_value_t &value) {
-    value.ast = ast_str(NOWHERE, new std::vector<ASTChar>(1, ASTChar{byte, NOWHERE}), false);
+    value.ast = ast_byte(byte);
     return REGEXP;
 }
 

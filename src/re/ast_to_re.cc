@@ -26,7 +26,6 @@
 #include <stdlib.h>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "src/encoding/ebcdic_range.h"
@@ -51,15 +50,9 @@ struct lower_t {
     RESpec &respec;
     const opt_t *opts;
     RangeMgr &rm;
-    // has_tags of every composite node met so far; the tree may be a DAG
-    // (shared definitions), and every node is answered once.
-    std::unordered_map<const AST*, bool> tagged;
-    // The walk stack of has_tags, reused from call to call.
-    struct has_tags_entry_t { const AST *ast; bool expanded; };
-    std::vector<has_tags_entry_t> has_tags_stack;
 
     explicit lower_t(RESpec &respec)
-        : respec(respec), opts(respec.opts), rm(respec.rangemgr), tagged(), has_tags_stack() {}
+        : respec(respec), opts(respec.opts), rm(respec.rangemgr) {}
 
     size_t new_tag(const Tag &tag)
     {
@@ -68,66 +61,6 @@ struct lower_t {
         return respec.tags.size() - 1;
     }
 };
-
-// True if the lowering of the node makes tags: TAG and CAP nodes make them,
-// ALT and CAT if an operand does, ITER and REF if their child does; DIFF and
-// the leaves never do. Post-order walk with an explicit stack, memoised.
-bool has_tags(lower_t &ctx, const AST *root)
-{
-    typedef lower_t::has_tags_entry_t entry_t;
-    std::vector<entry_t> &stack = ctx.has_tags_stack;
-    stack.clear();
-    stack.push_back({root, false});
-
-    auto known = [&ctx](const AST *a, bool &val) {
-        switch (a->type) {
-            case AST::TAG: case AST::CAP: val = true; return true;
-            case AST::ALT: case AST::CAT: case AST::ITER: case AST::REF: {
-                auto i = ctx.tagged.find(a);
-                if (i == ctx.tagged.end()) return false;
-                val = i->second;
-                return true;
-            }
-            default: val = false; return true;
-        }
-    };
-
-    while (!stack.empty()) {
-        entry_t e = stack.back();
-        bool val;
-        if (known(e.ast, val)) {
-            stack.pop_back();
-            continue;
-        }
-        const AST *a = e.ast;
-        if (!e.expanded) {
-            stack.back().expanded = true;
-            switch (a->type) {
-                case AST::ALT: stack.push_back({a->alt.ast2, false}); stack.push_back({a->alt.ast1, false}); break;
-                case AST::CAT: stack.push_back({a->cat.ast2, false}); stack.push_back({a->cat.ast1, false}); break;
-                case AST::ITER: stack.push_back({a->iter.ast, false}); break;
-                case AST::REF: stack.push_back({a->ref.ast, false}); break;
-                default: break;
-            }
-            continue;
-        }
-        // Children are known now.
-        bool v1 = false, v2 = false;
-        switch (a->type) {
-            case AST::ALT: known(a->alt.ast1, v1); known(a->alt.ast2, v2); break;
-            case AST::CAT: known(a->cat.ast1, v1); known(a->cat.ast2, v2); break;
-            case AST::ITER: known(a->iter.ast, v1); break;
-            case AST::REF: known(a->ref.ast, v1); break;
-            default: break;
-        }
-        ctx.tagged[a] = v1 || v2;
-        stack.pop_back();
-    }
-
-    bool val = false;
-    known(root, val);
-    return val;
-}
 
 // Case-insensitive flag of a string node.
 bool string_icase(const opt_t *opts, const AST *ast)
@@ -400,7 +333,7 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
             const AST *op1 = a->type == AST::ALT ? a->alt.ast1 : a->cat.ast1;
             const AST *op2 = a->type == AST::ALT ? a->alt.ast2 : a->cat.ast2;
             if (f.state == 0) {
-                f.wrap = opts->posix_semantics && has_tags(ctx, a);
+                f.wrap = opts->posix_semantics && a->tagged;
                 f.state = 1;
                 f.open = f.close = nullptr;
                 if (f.wrap && op1->type != AST::CAP) fictive_pair(f, h2);

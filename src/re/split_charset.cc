@@ -5,6 +5,10 @@
 // 0 and the number of code units, and the end-of-input symbol (when there is
 // one) gets a class of its own. Within one class, every SYM set contains
 // either all code units or none, so a DFA needs one transition per class.
+//
+// Bounds up to 256 (all of them, for a byte encoding) are marked in a bitmap
+// and read back in ascending order, which sorts and deduplicates them in one
+// pass over five words; larger bounds are sorted apart and follow them.
 
 #include "src/re/re.h"
 
@@ -18,12 +22,20 @@ namespace tarvo {
 
 void split_charset(RESpec &respec)
 {
-    // Every bound as it is met, then sorted without repeats: one array
-    // instead of a tree node per bound.
-    std::vector<uint32_t> bounds;
+    // Bounds 0 to SMALL in a bitmap, larger ones as they are met.
+    constexpr uint32_t SMALL = 256;
+    constexpr size_t NWORDS = SMALL / 64 + 1;
+    uint64_t small[NWORDS] = {};
+    std::vector<uint32_t> large;
     std::vector<const RE*> stack;
-    bounds.reserve(64);
     stack.reserve(64);
+    auto add = [&small, &large](uint32_t x) {
+        if (x <= SMALL) {
+            small[x / 64] |= uint64_t(1) << (x % 64);
+        } else {
+            large.push_back(x);
+        }
+    };
 
     for (const RE *re : respec.res) {
         if (re) stack.push_back(re);
@@ -34,8 +46,8 @@ void split_charset(RESpec &respec)
         switch (re->type) {
             case RE::SYM:
                 for (const Range *r = re->sym; r; r = r->next) {
-                    bounds.push_back(r->low);
-                    bounds.push_back(r->high);
+                    add(r->low);
+                    add(r->high);
                 }
                 break;
             case RE::ALT:
@@ -55,17 +67,26 @@ void split_charset(RESpec &respec)
         }
     }
 
-    bounds.push_back(0);
-    bounds.push_back(code_units(respec.opts));
+    add(0);
+    add(code_units(respec.opts));
     const uint32_t eof = respec.opts->eof;
     if (eof != NOEOF) {
-        bounds.push_back(eof);
-        bounds.push_back(eof + 1);
+        add(eof);
+        add(eof + 1);
     }
 
-    std::sort(bounds.begin(), bounds.end());
-    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-    respec.charset.insert(respec.charset.end(), bounds.begin(), bounds.end());
+    std::sort(large.begin(), large.end());
+    large.erase(std::unique(large.begin(), large.end()), large.end());
+    size_t n = large.size();
+    for (uint64_t w : small) n += static_cast<size_t>(__builtin_popcountll(w));
+    std::vector<uint32_t> &charset = respec.charset;
+    charset.reserve(charset.size() + n);
+    for (size_t i = 0; i < NWORDS; ++i) {
+        for (uint64_t w = small[i]; w != 0; w &= w - 1) {
+            charset.push_back(static_cast<uint32_t>(i * 64 + __builtin_ctzll(w)));
+        }
+    }
+    charset.insert(charset.end(), large.begin(), large.end());
 }
 
 void fill_char2class(const std::vector<uint32_t> &charset, uint64_t *char2class)

@@ -63,33 +63,43 @@ TEST(Range, WellFormedRejectsEveryBrokenInvariant)
     }
 }
 
-TEST(RangeMgr, AllocatesNodesInBlocksOf4096)
+TEST(RangeMgr, AllocatesNodesInDoublingBlocks)
 {
     RangeMgr rm;
     EXPECT_TRUE(rm.blocks.empty());
-    EXPECT_EQ(4096u, rm.used);
 
+    // Blocks of 256, 512, 1024, 2048 nodes, then 4096 each: the nodes of
+    // the first six blocks and one node of the seventh.
+    const std::vector<size_t> sizes = {256, 512, 1024, 2048, 4096, 4096};
+    size_t total = 1;
+    for (size_t n : sizes) total += n;
     std::vector<Range *> nodes;
-    for (uint32_t i = 0; i < 4097; ++i) nodes.push_back(rm.sym(i));
+    for (uint32_t i = 0; i < total; ++i) nodes.push_back(rm.sym(i));
 
-    ASSERT_EQ(2u, rm.blocks.size());
+    ASSERT_EQ(sizes.size() + 1, rm.blocks.size());
     EXPECT_EQ(1u, rm.used);
-    EXPECT_EQ(rm.blocks[0], nodes[0]);
-    EXPECT_EQ(rm.blocks[0] + 4095, nodes[4095]);
-    EXPECT_EQ(rm.blocks[1], nodes[4096]);
+    size_t first = 0;
+    for (size_t b = 0; b < sizes.size(); ++b) {
+        // A block's nodes are consecutive, and the next block starts anew.
+        EXPECT_EQ(rm.blocks[b], nodes[first]);
+        EXPECT_EQ(rm.blocks[b] + sizes[b] - 1, nodes[first + sizes[b] - 1]);
+        first += sizes[b];
+    }
+    EXPECT_EQ(rm.blocks[sizes.size()], nodes[first]);
     // Every node keeps its own value: no slot was handed out twice.
-    for (uint32_t i = 0; i < 4097; ++i) {
+    for (uint32_t i = 0; i < total; ++i) {
         ASSERT_EQ(i, nodes[i]->low);
         ASSERT_EQ(i + 1, nodes[i]->high);
         ASSERT_EQ(nullptr, nodes[i]->next);
     }
 
+    // Cleared, the manager starts again from a small block.
     rm.clear();
     EXPECT_TRUE(rm.blocks.empty());
-    EXPECT_EQ(4096u, rm.used);
     Range *r = rm.ran(7, 9);
     ASSERT_EQ(1u, rm.blocks.size());
     EXPECT_EQ(rm.blocks[0], r);
+    EXPECT_EQ(256u, rm.capacity);
 }
 
 TEST(RangeMgr, MakeRanSymFillTheNode)

@@ -98,6 +98,65 @@ TEST(Ast, NeedWrap) {
     AST::flist.clear();
 }
 
+// The reference for `tagged`, from its definition by a recursive walk.
+bool makes_tags(const AST *a) {
+    switch (a->type) {
+    case AST::TAG: case AST::CAP: return true;
+    case AST::ALT: return makes_tags(a->alt.ast1) || makes_tags(a->alt.ast2);
+    case AST::CAT: return makes_tags(a->cat.ast1) || makes_tags(a->cat.ast2);
+    case AST::ITER: return makes_tags(a->iter.ast);
+    case AST::REF: return makes_tags(a->ref.ast);
+    default: return false;
+    }
+}
+
+// `tagged` is set from the children as the node is made: tags deep inside
+// either operand, under repetitions and references, in a shared subtree,
+// and none under a difference (whose operands are sets) or in leaves.
+TEST(Ast, TaggedFollowsChildren) {
+    AST::flist.clear();
+    const AST *d = ast_dot(NOWHERE), *t = ast_tag(NOWHERE, nullptr, false);
+    const AST *c = ast_cap(d);
+    const AST *deep = ast_iter(ast_ref(ast_cat(d, ast_iter(c, 0, 1)), "r"), 1, AST::MANY);
+    const AST *cases[] = {
+        ast_nil(NOWHERE), d, ast_default(NOWHERE), ast_byte('a'),
+        ast_cls(NOWHERE, new std::vector<ASTRange>(1, ASTRange{0, 1, NOWHERE}), false),
+        t, c, ast_cap(ast_cap(d)),
+        ast_alt(d, d), ast_alt(d, t), ast_alt(c, d), ast_cat(d, d), ast_cat(d, c),
+        ast_cat(t, d), ast_iter(d, 0, 3), ast_iter(t, 2, 2), ast_ref(d, "d"), ast_ref(c, "c"),
+        ast_diff(c, t), deep, ast_alt(ast_cat(d, d), deep), ast_cat(deep, deep),
+        ast_alt(ast_diff(d, c), ast_iter(ast_ref(d, "x"), 1, 1)),
+    };
+    for (const AST *a : cases) {
+        SCOPED_TRACE(dump(a));
+        EXPECT_EQ(a->tagged, makes_tags(a));
+    }
+    AST::flist.clear();
+}
+
+// A literal byte is a one-character string like the one ast_str makes, for
+// every byte value; the nodes of one byte share their vector, and clearing
+// them leaves it for the next compile on the thread.
+TEST(Ast, ByteLiteralsShareTheirCharacter) {
+    AST::flist.clear();
+    for (int round = 0; round < 2; ++round) {
+        for (uint32_t b = 0; b < 256; ++b) {
+            const AST *x = ast_byte(static_cast<uint8_t>(b));
+            const AST *y = ast_byte(static_cast<uint8_t>(b));
+            ASSERT_EQ(x->type, AST::STR);
+            ASSERT_FALSE(x->str.icase);
+            ASSERT_FALSE(x->tagged);
+            ASSERT_TRUE(same_loc(x->loc, NOWHERE));
+            ASSERT_EQ(x->str.chars->size(), 1u);
+            ASSERT_EQ((*x->str.chars)[0].chr, b);
+            ASSERT_TRUE(same_loc((*x->str.chars)[0].loc, NOWHERE));
+            ASSERT_EQ(x->str.chars, y->str.chars);
+        }
+        EXPECT_EQ(AST::flist.size(), 512u);
+        AST::flist.clear();
+    }
+}
+
 // Every constructor registers its node; a clear deletes them all with what
 // they own (run under a leak checker, the owned vectors and names show up
 // if they are not released).
