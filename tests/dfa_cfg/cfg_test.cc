@@ -625,6 +625,77 @@ TEST(CfgAllocation, CoalesceMergeAndPlace)
     }
 }
 
+// Interference and allocation over the versions that dead-code
+// elimination leaves (narrowed) give every version still mentioned the
+// register that allocation over all versions gives it, and as many
+// registers. The reference runs the same passes without narrowing.
+TEST(CfgNarrow, AllocationKeepsEveryRegister)
+{
+    struct row_t {
+        const char *name;
+        tagver_t maxtagver;
+        const char *init, *arc, *loop, *fin;  // lists as in dead_dfa_t
+        S history;
+        bool narrows;
+    };
+    const row_t rows[] = {
+        // 2, 4 and 5 are dead, 6 unused; 0 and they join the class of 1.
+        {"dead sets", 6, "2=c", "3=c 4=c", "5=c", "1=3", {}, true},
+        // Only 2 dies: it stays as the spare, and nothing is dropped.
+        {"one spare", 3, "2=c", "3=c", "", "1=3", {}, false},
+        // History registers: 0 finds no class without them and opens one.
+        {"history class", 6, "2=c", "3=c 4=c", "5=c", "1=3", {1, 3}, true},
+        // 0 is a history register too and joins them; the lowest dead
+        // version then opens a class of its own, which takes a register.
+        {"dead version opens a class", 6, "2=c", "3=c 4=c", "5=c", "1=3", {0, 1, 3}, true},
+        // Copies between live versions, coalesced before the rest.
+        {"copies", 6, "6=c 2=c", "3=6 4=c 2=c", "5=3", "1=2", {}, true},
+    };
+    auto run = [](const row_t &r, bool narrow, bool *narrowed) {
+        hand_dfa_t h(2, 2, 1, r.maxtagver);
+        h.dfa->init_commands = h.list(r.init);
+        h.arc(0, 0, 1, r.arc);
+        h.arc(1, 0, 1, r.loop);
+        h.final(1, r.fin);
+        h.set_final_versions({1});
+        for (tagver_t v : r.history) h.dfa->history_versions.insert(v);
+
+        cfg_t cfg(*h.dfa);
+        cfg_live_t live;
+        cfg_interf_t interf;
+        cfg_t::liveness_sets(cfg, live);
+        cfg_t::dce_sets(cfg, live);
+        std::vector<int32_t> new2old;
+        *narrowed = narrow && cfg_t::narrow(cfg, live, new2old);
+        cfg_t::interference_sets(cfg, live, interf);
+        std::vector<int32_t> ver2new(static_cast<size_t>(r.maxtagver) + 1, -1);
+        const int32_t n = cfg_t::allocation_sets(cfg, interf, ver2new.data());
+
+        // The register of every version a list or the final register
+        // mentions, by its number before narrowing.
+        std::map<tagver_t, int32_t> regs;
+        auto note = [&](tagver_t v) {
+            if (v != 0) regs[*narrowed ? new2old[v] : v] = ver2new[v];
+        };
+        for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
+            for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) {
+                note(p->lhs);
+                note(p->rhs);
+            }
+        }
+        note(h.dfa->final_versions[0]);
+        return std::make_pair(n, regs);
+    };
+    for (const row_t &r : rows) {
+        SCOPED_TRACE(r.name);
+        bool narrowed = false, plain = false;
+        const auto want = run(r, false, &plain);
+        const auto got = run(r, true, &narrowed);
+        EXPECT_EQ(r.narrows, narrowed);
+        EXPECT_EQ(want, got);
+    }
+}
+
 TEST(CfgNormalization, CanonicalRuns)
 {
     struct row_t { const char *in, *out; bool stadfa; };

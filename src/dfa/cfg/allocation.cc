@@ -28,7 +28,6 @@
 #include "src/dfa/cfg/cfg.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -50,30 +49,21 @@ struct classes_t {
     std::vector<uint8_t> has_plain;
     // With interference as rows of bits: per representative, its class as a
     // row of bits, so that a version is tested against a class with a few
-    // word operations. Rows are made as classes are, so the table grows
-    // with the classes, not with the versions.
-    static constexpr uint32_t NO_ROW = ~uint32_t(0);
-    std::vector<uint32_t> member_row;  // per representative
+    // word operations. The table is as large as the interference matrix
+    // (at most 2048 versions), and cleared once rather than row by row as
+    // classes are made.
     std::vector<uint64_t> member_bits;
 
     classes_t(const cfg_interf_t &interf, size_t nver)
         : interf(interf), repr(nver, NONE), next(nver, NONE)
         , has_history(nver, 0), has_plain(nver, 0)
-        , member_row(interf.width != 0 ? nver : 0, NO_ROW), member_bits()
-    {
-        // At most one row per version: making rows never moves the table.
-        member_bits.reserve(nver * interf.width);
-    }
+        , member_bits(nver * interf.width, 0)
+    {}
 
-    // The row of the class of r, made empty if r has none yet.
+    // The row of the class of r.
     uint64_t *members_of(tagver_t r)
     {
-        uint32_t &i = member_row[static_cast<size_t>(r)];
-        if (i == NO_ROW) {
-            i = static_cast<uint32_t>(member_bits.size() / interf.width);
-            member_bits.resize(member_bits.size() + interf.width, 0);
-        }
-        return member_bits.data() + static_cast<size_t>(i) * interf.width;
+        return member_bits.data() + static_cast<size_t>(r) * interf.width;
     }
 
     void note_member(tagver_t v, tagver_t r)
@@ -96,8 +86,7 @@ struct classes_t {
         if (interf.width != 0) {
             const size_t w = interf.width;
             const uint64_t *row = interf.bits.data() + static_cast<size_t>(v) * w;
-            // Every class has a row: its first member made it.
-            const uint64_t *cls = member_bits.data() + static_cast<size_t>(member_row[r]) * w;
+            const uint64_t *cls = member_bits.data() + static_cast<size_t>(r) * w;
             for (size_t k = 0; k < w; ++k) {
                 if (row[k] & cls[k]) return true;
             }
@@ -225,8 +214,10 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
 
     // Place the versions that are in no class yet: into the first class in
     // increasing order of representatives that they do not conflict with.
-    std::set<tagver_t> reps;
-    for (tagver_t r = first; r != NONE; r = later[r]) reps.insert(r);
+    // The representatives stay chained through `later` in increasing order;
+    // a new class is linked in after `below`, the last representative less
+    // than the version placed, which only moves forward as versions do.
+    tagver_t below = NONE;
     for (size_t j = 0; j < nver; ++j) {
         const tagver_t v = static_cast<tagver_t>(j);
         if (repr[j] != NONE) continue;
@@ -234,7 +225,7 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
         mark_neighbours(v);
         const bool hist = interf.history[j];
         tagver_t target = NONE;
-        for (tagver_t r : reps) {
+        for (tagver_t r = first; r != NONE; r = later[r]) {
             if (mark[static_cast<size_t>(r)] == stamp) continue;
             if (hist ? c.has_plain[r] : c.has_history[r]) continue;
             target = r;
@@ -242,12 +233,24 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
         }
         if (target != NONE) {
             c.insert_after_repr(v, target);
-        } else {
-            repr[j] = v;
-            next[j] = NONE;
-            c.note_member(v, v);
-            reps.insert(v);
+            continue;
         }
+        repr[j] = v;
+        next[j] = NONE;
+        c.note_member(v, v);
+        for (;;) {
+            const tagver_t after = below == NONE ? first : later[below];
+            if (after == NONE || after > v) break;
+            below = after;
+        }
+        if (below == NONE) {
+            later[j] = first;
+            first = v;
+        } else {
+            later[j] = later[below];
+            later[below] = v;
+        }
+        below = v;
     }
 
     // Number the classes.

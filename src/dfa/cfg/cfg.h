@@ -200,6 +200,13 @@ struct cfg_t {
     // Rewrites every version through `ver2new` and sets `maxtagver` to
     // `nver`; self-copies that result are unlinked.
     static void renaming(cfg_t &cfg, const int32_t *ver2new, int32_t nver);
+    // Between dead-code elimination and interference: numbers densely, in
+    // their old order, the versions that a list, final register, history
+    // register or set of `live` mentions, plus the lowest version that none
+    // mentions, which stands for the others in allocation; rewrites all of
+    // these and `maxtagver`, and sets `new2old` to the inverse. False (and
+    // nothing changed) when that would drop no version.
+    static bool narrow(cfg_t &cfg, cfg_live_t &live, std::vector<int32_t> &new2old);
     static void liveness_analysis(const cfg_t &cfg, bool *live);
     static void dead_code_elimination(cfg_t &cfg, const bool *live);
     static void interference(const cfg_t &cfg, const bool *live, bool *interf);

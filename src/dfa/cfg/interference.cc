@@ -94,7 +94,8 @@ class pair_set_t {
     }
 
 public:
-    pair_set_t() : slots(1024, EMPTY), count(0) {}
+    // `nslots` a power of two, or 0 for a set that is never used.
+    explicit pair_set_t(size_t nslots) : slots(nslots, EMPTY), count(0) {}
 
     // Adds {x, y}; true when it was not in the set.
     bool insert(int32_t x, int32_t y)
@@ -280,7 +281,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     cfg_marks_t row(dense ? 0 : nver);
     std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
-    pair_set_t pairs;
+    pair_set_t pairs(dense ? 0 : 1024);
     std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
     std::vector<const tcmd_t*> cmds;
     // Versions that hold the same value as the result of command i, written
