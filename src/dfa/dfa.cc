@@ -2,14 +2,18 @@
 #include "src/dfa/dfa.h"
 
 #include <algorithm>
+#include <new>
 
 #include "src/nfa/nfa.h"
 
 namespace tarvo {
 
+// The arcs and the command lists share one block of raw storage (arcs
+// first, then the lists): one allocation per state instead of two.
 dfa_state_t::dfa_state_t(size_t nchars)
-    : arcs(new size_t[nchars])
-    , commands(new tcmd_t *[nchars + 2]())
+    : arcs(static_cast<size_t *>(
+          ::operator new(nchars * sizeof(size_t) + (nchars + 2) * sizeof(tcmd_t *))))
+    , commands(reinterpret_cast<tcmd_t **>(arcs + nchars))
     , command_ids(nullptr)
     , state_commands(nullptr)
     , state_commands_id(0)
@@ -17,13 +21,14 @@ dfa_state_t::dfa_state_t(size_t nchars)
     , falls_through(false)
     , needs_fallback(false)
 {
+    static_assert(alignof(size_t) >= alignof(tcmd_t *), "the lists follow the arcs unpadded");
     std::fill(arcs, arcs + nchars, size_t(dfa_t::NIL));
+    std::fill(commands, commands + nchars + 2, nullptr);
 }
 
 dfa_state_t::~dfa_state_t()
 {
-    delete[] arcs;
-    delete[] commands;
+    ::operator delete(arcs);  // and the command lists, in the same block
     delete[] command_ids;
 }
 

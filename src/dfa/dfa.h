@@ -21,7 +21,8 @@ struct nfa_t;
 // then the fallback commands (left empty by determinization).
 struct dfa_state_t {
     size_t *arcs;              // target per symbol class, dfa_t::NIL for none
-    tcmd_t **commands;         // nchars + 2 lists
+    tcmd_t **commands;         // nchars + 2 lists, in the block of `arcs`;
+                               // null once the lists are frozen to ids
     uint32_t *command_ids;     // identifier slots, unused by the matchers
     tcmd_t *state_commands;    // staDFA: run while in this state
     uint32_t state_commands_id;

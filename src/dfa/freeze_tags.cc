@@ -21,8 +21,7 @@ void freeze_tags(dfa_t &dfa)
         s->command_ids = new uint32_t[n];
         for (size_t k = 0; k < n; ++k) s->command_ids[k] = pool.insert(s->commands[k]);
         s->state_commands_id = pool.insert(s->state_commands);
-        delete[] s->commands;
-        s->commands = nullptr;
+        s->commands = nullptr;  // the lists' array lives on in the arcs' block
         s->state_commands = nullptr;
     }
 }
