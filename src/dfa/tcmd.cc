@@ -135,10 +135,7 @@ tcmd_t *tcpool_t::copy_list(const tcmd_t *list)
 {
     tcmd_t *head = nullptr, **tail = &head;
     for (const tcmd_t *p = list; p; p = p->next) {
-        size_t n = 0;
-        while (p->history[n] != 0) ++n;
-        tcmd_t *q = make(nullptr, p->lhs, p->rhs, n + 1);
-        for (size_t i = 0; i <= n; ++i) q->history[i] = p->history[i];
+        tcmd_t *q = copy_add(nullptr, p->lhs, p->rhs, p->history);
         *tail = q;
         tail = &q->next;
     }

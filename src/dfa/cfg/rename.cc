@@ -34,15 +34,22 @@ namespace tarvo {
 namespace {
 
 // Rewrites every version that a list, a final register or the history set
-// mentions through `map`, which is one-to-one on them: no copy becomes a
-// self-copy, and none is unlinked.
-void remap(cfg_t &cfg, const int32_t *map)
+// mentions through `map`. With `drop_self_copies`, a copy that reads the
+// register it writes is unlinked (renaming merges versions and makes them);
+// narrowing maps one-to-one and leaves the lists as they are.
+void rewrite(cfg_t &cfg, const int32_t *map, bool drop_self_copies)
 {
     dfa_t &dfa = cfg.dfa;
     for (uint32_t i = 0; i < cfg.nbb_all; ++i) {
-        for (tcmd_t *p = *cfg.bblocks[i].cmd; p; p = p->next) {
+        for (tcmd_t **pp = cfg.bblocks[i].cmd; *pp;) {
+            tcmd_t *p = *pp;
             p->lhs = map[p->lhs];
             if (p->rhs != 0) p->rhs = map[p->rhs];
+            if (drop_self_copies && tcmd_t::is_copy(p) && p->lhs == p->rhs) {
+                *pp = p->next;
+            } else {
+                pp = &p->next;
+            }
         }
     }
     const size_t ntags = dfa.tags.size();
@@ -93,7 +100,7 @@ bool cfg_t::narrow(cfg_t &cfg, cfg_live_t &live, std::vector<int32_t> &new2old)
         old2new[v] = static_cast<int32_t>(new2old.size());
         new2old.push_back(static_cast<int32_t>(v));
     }
-    remap(cfg, old2new.data());
+    rewrite(cfg, old2new.data(), false);
     // The numbering keeps the order, so the sets stay sorted.
     for (int32_t &v : live.items) v = old2new[static_cast<size_t>(v)];
     dfa.maxtagver = static_cast<tagver_t>(new2old.size() - 1);
@@ -133,29 +140,7 @@ void cfg_t::renaming(cfg_t &cfg, const int32_t *ver2new, int32_t nver)
     // at most permute the old ones, and the old numbering serves as well.
     if (nver == dfa.maxtagver) return;
     dfa.maxtagver = nver;
-
-    for (uint32_t i = 0; i < cfg.nbb_all; ++i) {
-        for (tcmd_t **pp = cfg.bblocks[i].cmd; *pp;) {
-            tcmd_t *p = *pp;
-            p->lhs = ver2new[p->lhs];
-            if (p->rhs != 0) p->rhs = ver2new[p->rhs];
-            if (tcmd_t::is_copy(p) && p->lhs == p->rhs) {
-                *pp = p->next;
-            } else {
-                pp = &p->next;
-            }
-        }
-    }
-
-    const size_t ntags = dfa.tags.size();
-    for (size_t t = 0; t < ntags; ++t) {
-        tagver_t &v = dfa.final_versions[t];
-        if (v != 0) v = ver2new[v];
-    }
-
-    std::set<tagver_t> hist;
-    for (tagver_t v : dfa.history_versions) hist.insert(v == 0 ? 0 : ver2new[v]);
-    dfa.history_versions.swap(hist);
+    rewrite(cfg, ver2new, true);
 }
 
 } // namespace tarvo
