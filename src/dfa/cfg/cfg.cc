@@ -149,8 +149,15 @@ cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, c
     : succ_begin(succb), succ_end(succe), cmd(cmd), rule(rule)
 {}
 
+cfg_scratch_t::cfg_scratch_t()
+    : cmds(), value(), written(), entered(), prev(), sfirst(), same(), hidden(), livebits(), chain()
+{}
+
+cfg_scratch_t::~cfg_scratch_t() {}
+
 cfg_t::cfg_t(dfa_t &dfa)
     : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0), succ_pool(), groups()
+    , scratch()
 {
     cfg_context_t ctx(dfa);
     const size_t nstates = ctx.nstates;

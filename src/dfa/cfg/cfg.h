@@ -158,6 +158,25 @@ struct cfg_marks_t {
     void through(const tcmd_t *cmd, std::vector<const tcmd_t *> &scratch);
 };
 
+// Working arrays of the passes, owned by the graph and kept across the two
+// rounds of the optimisation, so that a pass grows what an earlier pass or
+// round left instead of allocating its own arrays every time. A pass sizes
+// and clears what it uses; nothing here carries results between passes.
+struct cfg_scratch_t {
+    std::vector<const tcmd_t *> cmds;  // one list, in order
+    // Interference: per version, the value's identifier and the block
+    // stamps of `written` and `entered`; per command, the chains of equal
+    // values and the versions that hold them; per value, its chain.
+    std::vector<uint32_t> value, written, entered, prev, sfirst;
+    std::vector<int32_t> same, hidden;
+    std::vector<uint64_t> livebits;
+    struct chain_t { uint32_t block; uint32_t last; };
+    std::vector<chain_t> chain;
+
+    cfg_scratch_t();
+    ~cfg_scratch_t();
+};
+
 // The control-flow graph of a tagged DFA's command lists.
 //
 // Blocks are numbered: 0 the root (the initial commands), then one block per
@@ -188,6 +207,7 @@ struct cfg_t {
     // analysis and kept, since the graph never changes (the passes rewrite
     // lists, not edges).
     mutable std::shared_ptr<const cfg_groups_t> groups;
+    mutable cfg_scratch_t scratch;
 
     explicit cfg_t(dfa_t &dfa);
     ~cfg_t();
