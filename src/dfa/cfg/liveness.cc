@@ -342,10 +342,22 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     };
     uint64_t *row = rows.row(cfg.nbb_final + ngroups + nfinal);
     uint64_t *tmp = row + W;
-    std::vector<const tcmd_t *> cmds;
-    auto list_of = [&cmds](const tcmd_t *p) {
+    // Passes a row back through the list of block b. Most lists hold one
+    // command, which needs no array to be walked backwards.
+    std::vector<const tcmd_t *> &cmds = cfg.scratch.cmds;
+    auto through = [&cmds, &cfg](uint64_t *r, uint32_t b) {
+        const tcmd_t *p = *cfg.bblocks[b].cmd;
+        if (!p) return;
+        if (!p->next) {
+            const size_t l = static_cast<size_t>(p->lhs);
+            if (!bit_rows_t::test(r, l)) return;
+            bit_rows_t::reset(r, l);
+            if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
+            return;
+        }
         cmds.clear();
         for (; p; p = p->next) cmds.push_back(p);
+        through_bits(r, cmds);
     };
 
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
@@ -355,8 +367,7 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
             if (!fixed(dfa.tags[t])) bit_rows_t::set(r, static_cast<size_t>(dfa.final_versions[t]));
         }
         bit_rows_t::copy(in(f), r, W);
-        list_of(*cfg.bblocks[f].cmd);
-        through_bits(in(f), cmds);
+        through(in(f), f);
     }
 
     worklist_t work(gs);
@@ -375,8 +386,7 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
             bit_rows_t::copy(tmp, out, W);
-            list_of(*cfg.bblocks[b].cmd);
-            through_bits(tmp, cmds);
+            through(tmp, b);
             if (bit_rows_t::equal(tmp, in(b), W)) continue;
             bit_rows_t::copy(in(b), tmp, W);
             work.push_preds(gs, b);
