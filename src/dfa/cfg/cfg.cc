@@ -151,6 +151,7 @@ cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, c
 
 cfg_scratch_t::cfg_scratch_t()
     : cmds(), value(), written(), entered(), prev(), sfirst(), same(), hidden(), livebits(), chain()
+    , repr(), next(), later(), has_history(), has_plain(), member_bits(), passed(), mark()
 {}
 
 cfg_scratch_t::~cfg_scratch_t() {}

@@ -172,6 +172,12 @@ struct cfg_scratch_t {
     std::vector<uint64_t> livebits;
     struct chain_t { uint32_t block; uint32_t last; };
     std::vector<chain_t> chain;
+    // Allocation: the classes (see allocation.cc) and the marks of the
+    // classes that conflict with the growing one.
+    std::vector<int32_t> repr, next, later;
+    std::vector<uint8_t> has_history, has_plain;
+    std::vector<uint64_t> member_bits, passed;
+    std::vector<uint32_t> mark;
 
     cfg_scratch_t();
     ~cfg_scratch_t();
