@@ -297,29 +297,20 @@ void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
 }
 
 // Appends the members of the row of bits, in increasing order, as a set of
-// `live`, and returns its span.
-cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, cfg_live_t &live)
+// `live`, and returns its span. The members are gathered in `buf` (room for
+// every version) and appended in one insertion, which grows the table as a
+// resize to the final size would; rows of many versions are mostly zero
+// words, which are skipped.
+cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, int32_t *buf, cfg_live_t &live)
 {
-    // Rows of many versions are mostly zero words, which are skipped; the
-    // others are counted in registers (the portable builds have no
-    // population-count instruction, and the library call costs more).
-    size_t n = 0;
-    for (size_t k = 0; k < width; ++k) {
-        uint64_t w = r[k];
-        if (w == 0) continue;
-        w = w - ((w >> 1) & 0x5555555555555555ULL);
-        w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
-        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        n += static_cast<size_t>((w * 0x0101010101010101ULL) >> 56);
-    }
-    const size_t at = live.items.size();
-    live.items.resize(at + n);
-    int32_t *out = live.items.data() + at;
+    int32_t *out = buf;
     for (size_t k = 0; k < width; ++k) {
         for (uint64_t w = r[k]; w != 0; w &= w - 1) {
             *out++ = static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w)));
         }
     }
+    const size_t at = live.items.size(), n = static_cast<size_t>(out - buf);
+    live.items.insert(live.items.end(), buf, out);
     return cfg_live_t::span_t{at, n};
 }
 
@@ -396,9 +387,10 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     // One set per group, shared by its members; fallback blocks have none.
     live.reset(nbb);
     std::vector<cfg_live_t::span_t> gspan(ngroups);
-    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = append_bits(glive(g), W, live);
+    std::vector<int32_t> buf(64 * W);
+    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = append_bits(glive(g), W, buf.data(), live);
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live.spans[b] = gspan[gs.group[b]];
-    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) live.spans[f] = append_bits(flive(f), W, live);
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) live.spans[f] = append_bits(flive(f), W, buf.data(), live);
 }
 
 void liveness_rows(const cfg_t &cfg, const cfg_groups_t &gs, cfg_marks_t &marks,
