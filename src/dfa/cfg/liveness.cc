@@ -322,7 +322,8 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
 
     // Rows below nbb_final: the live-in sets of the root, state, transition
     // and final blocks; then one live-out row per group; then the live-out
-    // rows of the final blocks; then two scratch rows.
+    // rows of the final blocks; then a scratch row (and one spare, counted
+    // by the choice of this form in liveness_sets).
     const size_t nfinal = cfg.nbb_final - cfg.nbb_arc;
     bit_rows_t rows(cfg.nbb_final + ngroups + nfinal + 2, nver);
     const size_t W = rows.width;
@@ -331,8 +332,7 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     auto flive = [&rows, &cfg, ngroups](uint32_t f) {
         return rows.row(cfg.nbb_final + ngroups + (f - cfg.nbb_arc));
     };
-    uint64_t *row = rows.row(cfg.nbb_final + ngroups + nfinal);
-    uint64_t *tmp = row + W;
+    uint64_t *tmp = rows.row(cfg.nbb_final + ngroups + nfinal);
     // Passes a row back through the list of block b. Most lists hold one
     // command, which needs no array to be walked backwards.
     std::vector<const tcmd_t *> &cmds = cfg.scratch.cmds;
@@ -364,15 +364,28 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     worklist_t work(gs);
     while (!work.empty()) {
         const uint32_t g = work.pop();
+        // The union goes straight into the group's row, noting whether a
+        // successor brought a version the row lacked: rows only grow, so
+        // that is whether the row changed.
+        // Rows of one word (at most 64 versions) are united in a register.
         uint64_t *out = glive(g);
-        bit_rows_t::copy(row, out, W);
-        for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
-            const uint64_t *x = in(*s);
-            for (size_t k = 0; k < W; ++k) row[k] |= x[k];
+        const uint32_t *sb = gs.leader[g]->succ_begin, *se = gs.leader[g]->succ_end;
+        if (W == 1) {
+            uint64_t u = out[0];
+            for (const uint32_t *s = sb; s != se; ++s) u |= *in(*s);
+            if (u == out[0]) continue;
+            out[0] = u;
+        } else {
+            uint64_t grew = 0;
+            for (const uint32_t *s = sb; s != se; ++s) {
+                const uint64_t *x = in(*s);
+                for (size_t k = 0; k < W; ++k) {
+                    grew |= x[k] & ~out[k];
+                    out[k] |= x[k];
+                }
+            }
+            if (grew == 0) continue;
         }
-        // Rows only grow, so an unchanged row is an equal one.
-        if (bit_rows_t::equal(row, out, W)) continue;
-        bit_rows_t::copy(out, row, W);
 
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
