@@ -389,10 +389,17 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
 
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
-            bit_rows_t::copy(tmp, out, W);
-            through(tmp, b);
-            if (bit_rows_t::equal(tmp, in(b), W)) continue;
-            bit_rows_t::copy(in(b), tmp, W);
+            if (W == 1) {
+                uint64_t t = out[0];
+                through(&t, b);
+                if (t == *in(b)) continue;
+                *in(b) = t;
+            } else {
+                bit_rows_t::copy(tmp, out, W);
+                through(tmp, b);
+                if (bit_rows_t::equal(tmp, in(b), W)) continue;
+                bit_rows_t::copy(in(b), tmp, W);
+            }
             work.push_preds(gs, b);
         }
     }
