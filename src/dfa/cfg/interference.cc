@@ -291,6 +291,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     // Versions that hold the same value as the result of command i, written
     // earlier in the block: same[sfirst[i] .. sfirst[i + 1]).
     std::vector<int32_t> &same = w.same;
+    same.reserve(64);
     std::vector<uint32_t> &sfirst = w.sfirst;
     // Per value of the current block (`block` stamps what is current): the
     // last command that wrote it, and through `prev` (per command) the
@@ -314,15 +315,18 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             // One command: no earlier write can share its value, so its
             // result interferes with every version live after it but the
             // source of a copy. The pairs go into the matrix directly.
+            // Setting a pair again changes nothing, so no test is needed.
             const size_t ud = static_cast<size_t>(head->lhs);
             const int32_t skip = tcmd_t::is_copy(head) ? head->rhs : -1;
             uint64_t *rd = matrix.row(ud);
+            uint64_t *cd = matrix.row(0) + ud / 64;
+            const size_t width = matrix.width;
             const uint64_t mask = uint64_t(1) << (ud % 64);
             for (int32_t v : live[b]) {
                 const size_t uv = static_cast<size_t>(v);
-                if (v == skip || bit_matrix_t::test(rd, uv)) continue;
+                if (v == skip) continue;
                 bit_matrix_t::set(rd, uv);
-                matrix.row(uv)[ud / 64] |= mask;
+                cd[uv * width] |= mask;
             }
             continue;
         }
