@@ -63,6 +63,19 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
         tcmd_t **cmd = cfg.bblocks[i].cmd;
         if (!*cmd) continue;
+        if (!(*cmd)->next) {
+            // One command (most lists): it stays when its result is in the
+            // sorted live-out set.
+            const int32_t l = (*cmd)->lhs;
+            bool keep = false;
+            for (int32_t v : live[i]) {
+                if (v < l) continue;
+                keep = v == l;
+                break;
+            }
+            if (!keep) *cmd = nullptr;
+            continue;
+        }
         const uint32_t now = i + 1;
         for (int32_t v : live[i]) live_at[static_cast<size_t>(v)] = now;
 
