@@ -155,6 +155,7 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
     const uint32_t *pool = cfg.succ_pool.data();
     const size_t npool = cfg.succ_pool.size();
     std::vector<uint32_t> ids(npool + 1, NONE);
+    leader.reserve(cfg.nbb_arc);
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
         const uint32_t *s = cfg.bblocks[b].succ_begin;
         const size_t k = s ? static_cast<size_t>(s - pool) : npool;
@@ -188,11 +189,11 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
     // An explicit depth-first walk; each group is pushed once, so the stack
     // holds at most ngroups entries.
     order.reserve(ngroups);
-    std::vector<bool> seen(ngroups, false);
+    std::vector<uint8_t> seen(ngroups, 0);
     struct frame_t { uint32_t g; const uint32_t *succ; };
     std::vector<frame_t> stack;
     stack.reserve(ngroups);
-    seen[group[0]] = true;
+    seen[group[0]] = 1;
     stack.push_back({group[0], leader[group[0]]->succ_begin});
     while (!stack.empty()) {
         frame_t &f = stack.back();
@@ -203,7 +204,7 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
         }
         const uint32_t c = *f.succ++;
         if (c >= cfg.nbb_arc || seen[group[c]]) continue;
-        seen[group[c]] = true;
+        seen[group[c]] = 1;
         stack.push_back({group[c], leader[group[c]]->succ_begin});
     }
 }
