@@ -267,8 +267,10 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
     cfg_scratch_t &w = cfg.scratch;
-    std::vector<uint32_t> &value = w.value;  // per version: its value's identifier
-    value.assign(nver, 0);
+    // The scratch arrays are used through plain pointers where they keep
+    // their size: the compiler then keeps them in registers.
+    w.value.assign(nver, 0);
+    uint32_t *const value = w.value.data();  // per version: its value's identifier
     value_table_t values;
     // Few versions: the pairs in a bit matrix, the live versions in a row
     // of bits. Many: the pairs in a hash set, listed once in `found`, the
@@ -287,12 +289,12 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     uint32_t stamp = 0;
     pair_set_t pairs(dense ? 0 : 1024);
     std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
-    std::vector<const tcmd_t*> &cmds = w.cmds;
+    std::vector<const tcmd_t*> &cmdv = w.cmds;
     // Versions that hold the same value as the result of command i, written
     // earlier in the block: same[sfirst[i] .. sfirst[i + 1]).
     std::vector<int32_t> &same = w.same;
     same.reserve(64);
-    std::vector<uint32_t> &sfirst = w.sfirst;
+
     // Per value of the current block (`block` stamps what is current): the
     // last command that wrote it, and through `prev` (per command) the
     // earlier ones; per version, whether the block wrote it yet and whether
@@ -301,11 +303,10 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     static constexpr uint32_t NO_CMD = ~uint32_t(0);
     std::vector<chain_t> &chain = w.chain;
     chain.clear();
-    std::vector<uint32_t> &prev = w.prev;
-    std::vector<uint32_t> &written = w.written;
-    std::vector<uint32_t> &entered = w.entered;
-    written.assign(nver, 0);
-    entered.assign(nver, 0);
+    w.written.assign(nver, 0);
+    w.entered.assign(nver, 0);
+    uint32_t *const written = w.written.data();
+    uint32_t *const entered = w.entered.data();
     uint32_t block = 0;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -330,13 +331,16 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             }
             continue;
         }
-        cmds.clear();
-        for (const tcmd_t *p = head; p; p = p->next) cmds.push_back(p);
-        const size_t n = cmds.size();
-        if (prev.size() < n) {
-            prev.resize(n);
-            sfirst.resize(n + 1);
+        cmdv.clear();
+        for (const tcmd_t *p = head; p; p = p->next) cmdv.push_back(p);
+        const size_t n = cmdv.size();
+        if (w.prev.size() < n) {
+            w.prev.resize(n);
+            w.sfirst.resize(n + 1);
         }
+        const tcmd_t *const *const cmds = cmdv.data();
+        uint32_t *const prev = w.prev.data();
+        uint32_t *const sfirst = w.sfirst.data();
 
         // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register: a one-item
@@ -347,7 +351,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         values.clear();
         ++block;
         size_t lo = ~size_t(0), hi = 0;
-        for (const tcmd_t *p : cmds) {
+        for (const tcmd_t *p : cmdv) {
             const size_t ur = static_cast<size_t>(p->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
