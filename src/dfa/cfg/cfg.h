@@ -116,7 +116,7 @@ struct cfg_interf_t {
     std::vector<uint64_t> bits;
     size_t width;
 
-    std::vector<bool> history;
+    std::vector<uint8_t> history;  // bytes, not bits: read per candidate in allocation
 
     cfg_interf_t() : adj(), bits(), width(0), history() {}
     bool conflict(int32_t x, int32_t y) const;
