@@ -172,6 +172,12 @@ struct cfg_scratch_t {
     std::vector<uint64_t> livebits;
     struct chain_t { uint32_t block; uint32_t last; };
     std::vector<chain_t> chain;
+    // Dead-code elimination marks the versions that the lists below
+    // nbb_arc still mention, for the narrowing that follows it; `mentioned`
+    // is valid while `mentioned_for` is the number of versions it covers
+    // (0: not valid), and narrowing takes it and resets that.
+    std::vector<uint8_t> mentioned;
+    size_t mentioned_for;
     // Allocation: the classes (see allocation.cc) and the marks of the
     // classes that conflict with the growing one.
     std::vector<int32_t> repr, next, later;
