@@ -161,7 +161,8 @@ struct cfg_marks_t {
 // Working arrays of the passes, owned by the graph and kept across the two
 // rounds of the optimisation, so that a pass grows what an earlier pass or
 // round left instead of allocating its own arrays every time. A pass sizes
-// and clears what it uses; nothing here carries results between passes.
+// and clears what it uses; only `mentioned` carries marks from one pass to
+// the next, under the rule given with it.
 struct cfg_scratch_t {
     std::vector<const tcmd_t *> cmds;  // one list, in order
     // Interference: per version, the value's identifier and the block
