@@ -39,31 +39,44 @@ namespace {
 
 constexpr tagver_t NONE = -1;
 
+// The arrays are the graph's scratch, sized and cleared here, and used
+// through plain pointers: byte stores through a vector would make the
+// compiler reload its data pointer after each.
 struct classes_t {
     const cfg_interf_t &interf;
-    std::vector<tagver_t> repr;
-    std::vector<tagver_t> next;
+    tagver_t *repr;
+    tagver_t *next;
     // Per representative; bytes rather than bits, as they are read per
     // candidate.
-    std::vector<uint8_t> has_history;
-    std::vector<uint8_t> has_plain;
+    uint8_t *has_history;
+    uint8_t *has_plain;
     // With interference as rows of bits: per representative, its class as a
     // row of bits, so that a version is tested against a class with a few
     // word operations. The table is as large as the interference matrix
     // (at most 2048 versions), and cleared once rather than row by row as
     // classes are made.
-    std::vector<uint64_t> member_bits;
+    uint64_t *member_bits;
 
-    classes_t(const cfg_interf_t &interf, size_t nver)
-        : interf(interf), repr(nver, NONE), next(nver, NONE)
-        , has_history(nver, 0), has_plain(nver, 0)
-        , member_bits(nver * interf.width, 0)
-    {}
+    classes_t(const cfg_interf_t &interf, size_t nver, cfg_scratch_t &w)
+        : interf(interf), repr(nullptr), next(nullptr)
+        , has_history(nullptr), has_plain(nullptr), member_bits(nullptr)
+    {
+        w.repr.assign(nver, NONE);
+        w.next.assign(nver, NONE);
+        w.has_history.assign(nver, 0);
+        w.has_plain.assign(nver, 0);
+        w.member_bits.assign(nver * interf.width, 0);
+        repr = w.repr.data();
+        next = w.next.data();
+        has_history = w.has_history.data();
+        has_plain = w.has_plain.data();
+        member_bits = w.member_bits.data();
+    }
 
     // The row of the class of r.
     uint64_t *members_of(tagver_t r)
     {
-        return member_bits.data() + static_cast<size_t>(r) * interf.width;
+        return member_bits + static_cast<size_t>(r) * interf.width;
     }
 
     void note_member(tagver_t v, tagver_t r)
@@ -86,7 +99,7 @@ struct classes_t {
         if (interf.width != 0) {
             const size_t w = interf.width;
             const uint64_t *row = interf.bits.data() + static_cast<size_t>(v) * w;
-            const uint64_t *cls = member_bits.data() + static_cast<size_t>(r) * w;
+            const uint64_t *cls = member_bits + static_cast<size_t>(r) * w;
             for (size_t k = 0; k < w; ++k) {
                 if (row[k] & cls[k]) return true;
             }
@@ -112,9 +125,10 @@ struct classes_t {
 int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int32_t *ver2new)
 {
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
-    classes_t c(interf, nver);
-    std::vector<tagver_t> &repr = c.repr;
-    std::vector<tagver_t> &next = c.next;
+    cfg_scratch_t &w = cfg.scratch;
+    classes_t c(interf, nver, w);
+    tagver_t *const repr = c.repr;
+    tagver_t *const next = c.next;
 
     // Coalesce the two sides of every copy and addition.
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
@@ -138,7 +152,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
 
     // Merge whole classes that do not interfere: representatives in
     // increasing order, linked through `later` (NONE ends the chain).
-    std::vector<tagver_t> later(nver, NONE);
+    w.later.assign(nver, NONE);
+    tagver_t *const later = w.later.data();
     tagver_t first = NONE;
     for (size_t i = nver; i > 0; --i) {
         const tagver_t r = static_cast<tagver_t>(i - 1);
@@ -147,7 +162,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
         first = r;
     }
     // mark[r] == stamp: the class of r conflicts with the growing class.
-    std::vector<uint32_t> mark(nver, 0);
+    w.mark.assign(nver, 0);
+    uint32_t *const mark = w.mark.data();
     uint32_t stamp = 0;
     auto mark_neighbours = [&](tagver_t m) {
         interf.for_each_neighbour(static_cast<size_t>(m), [&](int32_t n) {
@@ -161,7 +177,8 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
     // the same class, since a marked class is never merged while the class
     // grows and versions outside classes stay outside in this step.
     const size_t W = interf.width;
-    std::vector<uint64_t> passed(W, 0);
+    w.passed.assign(W, 0);
+    uint64_t *const passed = w.passed.data();
     auto mark_class_neighbours = [&](tagver_t m) {
         if (W == 0) {
             mark_neighbours(m);
@@ -180,7 +197,7 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
     };
     for (tagver_t ri = first; ri != NONE; ri = later[ri]) {
         ++stamp;
-        std::fill(passed.begin(), passed.end(), 0);
+        for (size_t k = 0; k < W; ++k) passed[k] = 0;
         for (tagver_t m = ri; m != NONE; m = next[m]) mark_class_neighbours(m);
         for (tagver_t prev = ri, rj = later[ri]; rj != NONE;) {
             const bool parted = (c.has_history[ri] && c.has_plain[rj])

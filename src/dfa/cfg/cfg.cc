@@ -22,6 +22,7 @@
 #include "src/dfa/cfg/cfg.h"
 
 #include <assert.h>
+#include <memory>
 #include <vector>
 
 #include "src/dfa/dfa.h"
@@ -44,6 +45,13 @@ struct cfg_context_t {
     std::vector<uint32_t> final2bb;   // per state
     std::vector<uint32_t> fback2bb;   // per state
     std::vector<uint32_t> state_mark; // per state
+    // The classes of each state that the walks need to look at, in
+    // increasing order: kfirst[q] .. kfirst[q + 1] in `ks`. A class is left
+    // out when it has no commands and either no target or the target of an
+    // earlier command-free class of the state: a walk skips it anyway,
+    // since that target is marked by then.
+    std::vector<uint32_t> kfirst;
+    std::unique_ptr<uint32_t[]> ks;   // room for every (state, class)
     uint32_t visit;
     std::vector<size_t> worklist;
     std::vector<uint32_t> succs;
@@ -58,6 +66,7 @@ cfg_context_t::cfg_context_t(const dfa_t &dfa)
     , state2bb(nstates, 0), trans2bb(nstates * nchars, 0)
     , final2bb(nstates, 0), fback2bb(nstates, 0)
     , state_mark(nstates, 0)
+    , kfirst(nstates + 1, 0), ks(new uint32_t[nstates * nchars])
     , visit(0), worklist(), succs()
 {
     worklist.reserve(nstates);
@@ -88,7 +97,8 @@ void cfg_context_t::successors(size_t x, bool include_self)
         const dfa_state_t *s = dfa.states[q];
 
         const uint32_t *tbb = trans2bb.data() + q * nchars;
-        for (size_t k = 0; k < nchars; ++k) {
+        for (const uint32_t *j = ks.get() + kfirst[q], *e = ks.get() + kfirst[q + 1]; j != e; ++j) {
+            const size_t k = *j;
             if (tbb[k] != 0) {
                 succs.push_back(tbb[k]);
                 continue;
@@ -124,7 +134,8 @@ void cfg_context_t::fallback_successors(size_t x)
         const dfa_state_t *s = dfa.states[q];
 
         const uint32_t *tbb = trans2bb.data() + q * nchars;
-        for (size_t k = 0; k < nchars; ++k) {
+        for (const uint32_t *j = ks.get() + kfirst[q], *e = ks.get() + kfirst[q + 1]; j != e; ++j) {
+            const size_t k = *j;
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL || !dfa.states[t]->falls_through) continue;
             if (tbb[k] != 0) {
@@ -149,8 +160,16 @@ cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, c
     : succ_begin(succb), succ_end(succe), cmd(cmd), rule(rule)
 {}
 
+cfg_scratch_t::cfg_scratch_t()
+    : cmds(), value(), written(), entered(), prev(), sfirst(), same(), hidden(), livebits(), chain(), mentioned(), mentioned_for(0)
+    , repr(), next(), later(), has_history(), has_plain(), member_bits(), passed(), mark()
+{}
+
+cfg_scratch_t::~cfg_scratch_t() {}
+
 cfg_t::cfg_t(dfa_t &dfa)
     : dfa(dfa), bblocks(nullptr), nbb_arc(0), nbb_final(0), nbb_all(0), succ_pool(), groups()
+    , scratch()
 {
     cfg_context_t ctx(dfa);
     const size_t nstates = ctx.nstates;
@@ -165,14 +184,30 @@ cfg_t::cfg_t(dfa_t &dfa)
     // the passes below visit them from this list rather than scanning every
     // (state, class) again.
     std::vector<size_t> arcs;
+    // With them, the classes the walks look at (see cfg_context_t::ks);
+    // `state_mark` holds i + 1 for the targets listed for state i, and is
+    // cleared after.
+    uint32_t *ks = ctx.ks.get(), *kp = ks;
+    uint32_t *mark = ctx.state_mark.data();
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
+        const uint32_t here = static_cast<uint32_t>(i + 1);
+        ctx.kfirst[i] = static_cast<uint32_t>(kp - ks);
         for (size_t k = 0; k < nchars; ++k) {
-            if (!s->commands[k]) continue;
+            if (!s->commands[k]) {
+                const size_t t = s->arcs[k];
+                if (t == dfa_t::NIL || mark[t] == here) continue;
+                mark[t] = here;
+                *kp++ = static_cast<uint32_t>(k);
+                continue;
+            }
+            *kp++ = static_cast<uint32_t>(k);
             ctx.trans2bb[i * nchars + k] = nbb++;
             arcs.push_back(i * nchars + k);
         }
     }
+    ctx.kfirst[nstates] = static_cast<uint32_t>(kp - ks);
+    for (size_t i = 0; i < nstates; ++i) mark[i] = 0;
     nbb_arc = nbb;
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];

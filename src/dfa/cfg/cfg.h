@@ -116,7 +116,7 @@ struct cfg_interf_t {
     std::vector<uint64_t> bits;
     size_t width;
 
-    std::vector<bool> history;
+    std::vector<uint8_t> history;  // bytes, not bits: read per candidate in allocation
 
     cfg_interf_t() : adj(), bits(), width(0), history() {}
     bool conflict(int32_t x, int32_t y) const;
@@ -158,6 +158,38 @@ struct cfg_marks_t {
     void through(const tcmd_t *cmd, std::vector<const tcmd_t *> &scratch);
 };
 
+// Working arrays of the passes, owned by the graph and kept across the two
+// rounds of the optimisation, so that a pass grows what an earlier pass or
+// round left instead of allocating its own arrays every time. A pass sizes
+// and clears what it uses; only `mentioned` carries marks from one pass to
+// the next, under the rule given with it.
+struct cfg_scratch_t {
+    std::vector<const tcmd_t *> cmds;  // one list, in order
+    // Interference: per version, the value's identifier and the block
+    // stamps of `written` and `entered`; per command, the chains of equal
+    // values and the versions that hold them; per value, its chain.
+    std::vector<uint32_t> value, written, entered, prev, sfirst;
+    std::vector<int32_t> same, hidden;
+    std::vector<uint64_t> livebits;
+    struct chain_t { uint32_t block; uint32_t last; };
+    std::vector<chain_t> chain;
+    // Dead-code elimination marks the versions that the lists below
+    // nbb_arc still mention, for the narrowing that follows it; `mentioned`
+    // is valid while `mentioned_for` is the number of versions it covers
+    // (0: not valid), and narrowing takes it and resets that.
+    std::vector<uint8_t> mentioned;
+    size_t mentioned_for;
+    // Allocation: the classes (see allocation.cc) and the marks of the
+    // classes that conflict with the growing one.
+    std::vector<int32_t> repr, next, later;
+    std::vector<uint8_t> has_history, has_plain;
+    std::vector<uint64_t> member_bits, passed;
+    std::vector<uint32_t> mark;
+
+    cfg_scratch_t();
+    ~cfg_scratch_t();
+};
+
 // The control-flow graph of a tagged DFA's command lists.
 //
 // Blocks are numbered: 0 the root (the initial commands), then one block per
@@ -188,6 +220,7 @@ struct cfg_t {
     // analysis and kept, since the graph never changes (the passes rewrite
     // lists, not edges).
     mutable std::shared_ptr<const cfg_groups_t> groups;
+    mutable cfg_scratch_t scratch;
 
     explicit cfg_t(dfa_t &dfa);
     ~cfg_t();

@@ -58,11 +58,35 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
     // current list's number, so moving to the next list clears the row in
     // one step, whatever was set.  Numbers start at 1 and each list takes
     // one; blocks below nbb_arc are far fewer than 2^32 - 1.
+    // The kept commands also mark their versions in the graph's scratch
+    // (see cfg_scratch_t::mentioned), so that narrowing need not walk these
+    // lists again.
     const size_t nver = static_cast<size_t>(cfg.dfa.maxtagver) + 1;
     std::vector<uint32_t> live_at(nver, 0);
+    cfg_scratch_t &w = cfg.scratch;
+    w.mentioned.assign(nver, 0);
+    uint8_t *const mentioned = w.mentioned.data();
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
         tcmd_t **cmd = cfg.bblocks[i].cmd;
         if (!*cmd) continue;
+        if (!(*cmd)->next) {
+            // One command (most lists): it stays when its result is in the
+            // sorted live-out set.
+            const int32_t l = (*cmd)->lhs;
+            bool keep = false;
+            for (int32_t v : live[i]) {
+                if (v < l) continue;
+                keep = v == l;
+                break;
+            }
+            if (!keep) {
+                *cmd = nullptr;
+            } else {
+                mentioned[static_cast<size_t>(l)] = 1;
+                mentioned[static_cast<size_t>((*cmd)->rhs)] = 1;
+            }
+            continue;
+        }
         const uint32_t now = i + 1;
         for (int32_t v : live[i]) live_at[static_cast<size_t>(v)] = now;
 
@@ -76,11 +100,14 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
             if (l != now) continue;
             l = 0;
             if (p->rhs != 0) live_at[static_cast<size_t>(p->rhs)] = now;
+            mentioned[static_cast<size_t>(p->lhs)] = 1;
+            mentioned[static_cast<size_t>(p->rhs)] = 1;
             p->next = head;
             head = p;
         }
         *cmd = head;
     }
+    w.mentioned_for = nver;
 }
 
 void cfg_t::dead_code_elimination(cfg_t &cfg, const bool *live)

@@ -202,7 +202,7 @@ class value_table_t {
     }
 
 public:
-    value_table_t() : slots(256, slot_t{EMPTY, 0}), used(), count(0), single(), nsingle(0) {}
+    value_table_t() : slots(16, slot_t{EMPTY, 0}), used(), count(0), single(), nsingle(0) {}
 
     void clear()
     {
@@ -266,49 +266,81 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     interf.history.assign(nver, false);
     for (tagver_t h : dfa.history_versions) interf.history[static_cast<size_t>(h)] = true;
 
-    std::vector<uint32_t> value(nver, 0);  // per version: its value's identifier
+    cfg_scratch_t &w = cfg.scratch;
+    // The scratch arrays are used through plain pointers where they keep
+    // their size: the compiler then keeps them in registers.
+    w.value.assign(nver, 0);
+    uint32_t *const value = w.value.data();  // per version: its value's identifier
     value_table_t values;
     // Few versions: the pairs in a bit matrix, the live versions in a row
     // of bits. Many: the pairs in a hash set, listed once in `found`, the
     // live versions as marks, and `excluded` per version.
     const bool dense = nver <= bit_matrix_t::DENSE_MAX;
     bit_matrix_t matrix(interf.bits, dense ? nver : 0);
-    std::vector<uint64_t> livebits(matrix.width, 0);
+    std::vector<uint64_t> &livebits = w.livebits;
+    livebits.assign(matrix.width, 0);
     // Rows of a few words are walked whole; longer ones over the words
     // that can hold bits (below).
     const bool ranged = matrix.width > 4;
-    std::vector<int32_t> hidden;  // excluded versions taken out of `livebits`
+    std::vector<int32_t> &hidden = w.hidden;  // excluded versions taken out of `livebits`
+    hidden.clear();
     cfg_marks_t row(dense ? 0 : nver);
     std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
     pair_set_t pairs(dense ? 0 : 1024);
     std::vector<std::pair<int32_t, int32_t>> found;  // each pair once
-    std::vector<const tcmd_t*> cmds;
+    std::vector<const tcmd_t*> &cmdv = w.cmds;
     // Versions that hold the same value as the result of command i, written
     // earlier in the block: same[sfirst[i] .. sfirst[i + 1]).
-    std::vector<int32_t> same;
-    std::vector<uint32_t> sfirst;
+    std::vector<int32_t> &same = w.same;
+    same.reserve(64);
+
     // Per value of the current block (`block` stamps what is current): the
     // last command that wrote it, and through `prev` (per command) the
     // earlier ones; per version, whether the block wrote it yet and whether
     // it has its value on entry yet.
-    struct chain_t { uint32_t block; uint32_t last; };
+    typedef cfg_scratch_t::chain_t chain_t;
     static constexpr uint32_t NO_CMD = ~uint32_t(0);
-    std::vector<chain_t> chain;
-    std::vector<uint32_t> prev;
-    std::vector<uint32_t> written(nver, 0);
-    std::vector<uint32_t> entered(nver, 0);
+    std::vector<chain_t> &chain = w.chain;
+    chain.clear();
+    w.written.assign(nver, 0);
+    w.entered.assign(nver, 0);
+    uint32_t *const written = w.written.data();
+    uint32_t *const entered = w.entered.data();
     uint32_t block = 0;
 
     for (uint32_t b = 0; b < cfg.nbb_all; ++b) {
-        cmds.clear();
-        for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) cmds.push_back(p);
-        if (cmds.empty()) continue;
-        const size_t n = cmds.size();
-        if (prev.size() < n) {
-            prev.resize(n);
-            sfirst.resize(n + 1);
+        const tcmd_t *head = *cfg.bblocks[b].cmd;
+        if (!head) continue;
+        if (dense && !head->next) {
+            // One command: no earlier write can share its value, so its
+            // result interferes with every version live after it but the
+            // source of a copy. The pairs go into the matrix directly.
+            // Setting a pair again changes nothing, so no test is needed.
+            const size_t ud = static_cast<size_t>(head->lhs);
+            const int32_t skip = tcmd_t::is_copy(head) ? head->rhs : -1;
+            uint64_t *rd = matrix.row(ud);
+            uint64_t *cd = matrix.row(0) + ud / 64;
+            const size_t width = matrix.width;
+            const uint64_t mask = uint64_t(1) << (ud % 64);
+            for (int32_t v : live[b]) {
+                const size_t uv = static_cast<size_t>(v);
+                if (v == skip) continue;
+                bit_matrix_t::set(rd, uv);
+                cd[uv * width] |= mask;
+            }
+            continue;
         }
+        cmdv.clear();
+        for (const tcmd_t *p = head; p; p = p->next) cmdv.push_back(p);
+        const size_t n = cmdv.size();
+        if (w.prev.size() < n) {
+            w.prev.resize(n);
+            w.sfirst.resize(n + 1);
+        }
+        const tcmd_t *const *const cmds = cmdv.data();
+        uint32_t *const prev = w.prev.data();
+        uint32_t *const sfirst = w.sfirst.data();
 
         // Forward: the values, as identifiers of a table made anew per block.
         // Every source starts out holding its own register: a one-item
@@ -319,7 +351,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         values.clear();
         ++block;
         size_t lo = ~size_t(0), hi = 0;
-        for (const tcmd_t *p : cmds) {
+        for (const tcmd_t *p : cmdv) {
             const size_t ur = static_cast<size_t>(p->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
@@ -407,7 +439,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
                 bit_matrix_t::reset(L, ud);
                 if (q->rhs != 0) bit_matrix_t::set(L, static_cast<size_t>(q->rhs));
             }
-            if (lo < hi) std::fill(L + lo, L + hi, 0);
+            for (size_t k = lo; k < hi; ++k) L[k] = 0;
             continue;
         }
 

@@ -155,6 +155,7 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
     const uint32_t *pool = cfg.succ_pool.data();
     const size_t npool = cfg.succ_pool.size();
     std::vector<uint32_t> ids(npool + 1, NONE);
+    leader.reserve(cfg.nbb_arc);
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
         const uint32_t *s = cfg.bblocks[b].succ_begin;
         const size_t k = s ? static_cast<size_t>(s - pool) : npool;
@@ -188,11 +189,11 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
     // An explicit depth-first walk; each group is pushed once, so the stack
     // holds at most ngroups entries.
     order.reserve(ngroups);
-    std::vector<bool> seen(ngroups, false);
+    std::vector<uint8_t> seen(ngroups, 0);
     struct frame_t { uint32_t g; const uint32_t *succ; };
     std::vector<frame_t> stack;
     stack.reserve(ngroups);
-    seen[group[0]] = true;
+    seen[group[0]] = 1;
     stack.push_back({group[0], leader[group[0]]->succ_begin});
     while (!stack.empty()) {
         frame_t &f = stack.back();
@@ -203,7 +204,7 @@ cfg_groups_t::cfg_groups_t(const cfg_t &cfg)
         }
         const uint32_t c = *f.succ++;
         if (c >= cfg.nbb_arc || seen[group[c]]) continue;
-        seen[group[c]] = true;
+        seen[group[c]] = 1;
         stack.push_back({group[c], leader[group[c]]->succ_begin});
     }
 }
@@ -297,29 +298,20 @@ void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
 }
 
 // Appends the members of the row of bits, in increasing order, as a set of
-// `live`, and returns its span.
-cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, cfg_live_t &live)
+// `live`, and returns its span. The members are gathered in `buf` (room for
+// every version) and appended in one insertion, which grows the table as a
+// resize to the final size would; rows of many versions are mostly zero
+// words, which are skipped.
+cfg_live_t::span_t append_bits(const uint64_t *r, size_t width, int32_t *buf, cfg_live_t &live)
 {
-    // Rows of many versions are mostly zero words, which are skipped; the
-    // others are counted in registers (the portable builds have no
-    // population-count instruction, and the library call costs more).
-    size_t n = 0;
-    for (size_t k = 0; k < width; ++k) {
-        uint64_t w = r[k];
-        if (w == 0) continue;
-        w = w - ((w >> 1) & 0x5555555555555555ULL);
-        w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
-        w = (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        n += static_cast<size_t>((w * 0x0101010101010101ULL) >> 56);
-    }
-    const size_t at = live.items.size();
-    live.items.resize(at + n);
-    int32_t *out = live.items.data() + at;
+    int32_t *out = buf;
     for (size_t k = 0; k < width; ++k) {
         for (uint64_t w = r[k]; w != 0; w &= w - 1) {
             *out++ = static_cast<int32_t>(64 * k + static_cast<size_t>(__builtin_ctzll(w)));
         }
     }
+    const size_t at = live.items.size(), n = static_cast<size_t>(out - buf);
+    live.items.insert(live.items.end(), buf, out);
     return cfg_live_t::span_t{at, n};
 }
 
@@ -331,7 +323,8 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
 
     // Rows below nbb_final: the live-in sets of the root, state, transition
     // and final blocks; then one live-out row per group; then the live-out
-    // rows of the final blocks; then two scratch rows.
+    // rows of the final blocks; then a scratch row (and one spare, counted
+    // by the choice of this form in liveness_sets).
     const size_t nfinal = cfg.nbb_final - cfg.nbb_arc;
     bit_rows_t rows(cfg.nbb_final + ngroups + nfinal + 2, nver);
     const size_t W = rows.width;
@@ -340,12 +333,23 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     auto flive = [&rows, &cfg, ngroups](uint32_t f) {
         return rows.row(cfg.nbb_final + ngroups + (f - cfg.nbb_arc));
     };
-    uint64_t *row = rows.row(cfg.nbb_final + ngroups + nfinal);
-    uint64_t *tmp = row + W;
-    std::vector<const tcmd_t *> cmds;
-    auto list_of = [&cmds](const tcmd_t *p) {
+    uint64_t *tmp = rows.row(cfg.nbb_final + ngroups + nfinal);
+    // Passes a row back through the list of block b. Most lists hold one
+    // command, which needs no array to be walked backwards.
+    std::vector<const tcmd_t *> &cmds = cfg.scratch.cmds;
+    auto through = [&cmds, &cfg](uint64_t *r, uint32_t b) {
+        const tcmd_t *p = *cfg.bblocks[b].cmd;
+        if (!p) return;
+        if (!p->next) {
+            const size_t l = static_cast<size_t>(p->lhs);
+            if (!bit_rows_t::test(r, l)) return;
+            bit_rows_t::reset(r, l);
+            if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
+            return;
+        }
         cmds.clear();
         for (; p; p = p->next) cmds.push_back(p);
+        through_bits(r, cmds);
     };
 
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
@@ -355,30 +359,48 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
             if (!fixed(dfa.tags[t])) bit_rows_t::set(r, static_cast<size_t>(dfa.final_versions[t]));
         }
         bit_rows_t::copy(in(f), r, W);
-        list_of(*cfg.bblocks[f].cmd);
-        through_bits(in(f), cmds);
+        through(in(f), f);
     }
 
     worklist_t work(gs);
     while (!work.empty()) {
         const uint32_t g = work.pop();
+        // The union goes straight into the group's row, noting whether a
+        // successor brought a version the row lacked: rows only grow, so
+        // that is whether the row changed.
+        // Rows of one word (at most 64 versions) are united in a register.
         uint64_t *out = glive(g);
-        bit_rows_t::copy(row, out, W);
-        for (const uint32_t *s = gs.leader[g]->succ_begin; s != gs.leader[g]->succ_end; ++s) {
-            const uint64_t *x = in(*s);
-            for (size_t k = 0; k < W; ++k) row[k] |= x[k];
+        const uint32_t *sb = gs.leader[g]->succ_begin, *se = gs.leader[g]->succ_end;
+        if (W == 1) {
+            uint64_t u = out[0];
+            for (const uint32_t *s = sb; s != se; ++s) u |= *in(*s);
+            if (u == out[0]) continue;
+            out[0] = u;
+        } else {
+            uint64_t grew = 0;
+            for (const uint32_t *s = sb; s != se; ++s) {
+                const uint64_t *x = in(*s);
+                for (size_t k = 0; k < W; ++k) {
+                    grew |= x[k] & ~out[k];
+                    out[k] |= x[k];
+                }
+            }
+            if (grew == 0) continue;
         }
-        // Rows only grow, so an unchanged row is an equal one.
-        if (bit_rows_t::equal(row, out, W)) continue;
-        bit_rows_t::copy(out, row, W);
 
         for (uint32_t j = gs.mfirst[g]; j < gs.mfirst[g + 1]; ++j) {
             const uint32_t b = gs.members[j];
-            bit_rows_t::copy(tmp, out, W);
-            list_of(*cfg.bblocks[b].cmd);
-            through_bits(tmp, cmds);
-            if (bit_rows_t::equal(tmp, in(b), W)) continue;
-            bit_rows_t::copy(in(b), tmp, W);
+            if (W == 1) {
+                uint64_t t = out[0];
+                through(&t, b);
+                if (t == *in(b)) continue;
+                *in(b) = t;
+            } else {
+                bit_rows_t::copy(tmp, out, W);
+                through(tmp, b);
+                if (bit_rows_t::equal(tmp, in(b), W)) continue;
+                bit_rows_t::copy(in(b), tmp, W);
+            }
             work.push_preds(gs, b);
         }
     }
@@ -386,9 +408,10 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
     // One set per group, shared by its members; fallback blocks have none.
     live.reset(nbb);
     std::vector<cfg_live_t::span_t> gspan(ngroups);
-    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = append_bits(glive(g), W, live);
+    std::vector<int32_t> buf(64 * W);
+    for (uint32_t g = 0; g < ngroups; ++g) gspan[g] = append_bits(glive(g), W, buf.data(), live);
     for (uint32_t b = 0; b < cfg.nbb_arc; ++b) live.spans[b] = gspan[gs.group[b]];
-    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) live.spans[f] = append_bits(flive(f), W, live);
+    for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) live.spans[f] = append_bits(flive(f), W, buf.data(), live);
 }
 
 void liveness_rows(const cfg_t &cfg, const cfg_groups_t &gs, cfg_marks_t &marks,

@@ -151,6 +151,11 @@ void cfg_t::normalization(cfg_t &cfg, const opt_t *opts)
             const kind_t kind = kind_of(*link);
             tcmd_t *end = *link;
             while (end && kind_of(end) == kind) end = end->next;
+            // A run of one command (most runs) is in canonical form.
+            if ((*link)->next == end) {
+                link = &(*link)->next;
+                continue;
+            }
 
             switch (kind) {
             case SET:

@@ -40,6 +40,7 @@ namespace {
 void rewrite(cfg_t &cfg, const int32_t *map, bool drop_self_copies)
 {
     dfa_t &dfa = cfg.dfa;
+    cfg.scratch.mentioned_for = 0;  // the marks name the old versions
     for (uint32_t i = 0; i < cfg.nbb_all; ++i) {
         for (tcmd_t **pp = cfg.bblocks[i].cmd; *pp;) {
             tcmd_t *p = *pp;
@@ -69,13 +70,25 @@ bool cfg_t::narrow(cfg_t &cfg, cfg_live_t &live, std::vector<int32_t> &new2old)
 {
     dfa_t &dfa = cfg.dfa;
     const size_t nver = static_cast<size_t>(dfa.maxtagver) + 1;
-    std::vector<uint8_t> used(nver, 0);  // bytes: set once per mention
+    std::vector<uint8_t> used;  // bytes: set once per mention
+
+    // Right after dead-code elimination, the versions that the lists
+    // below nbb_arc mention are marked already.
+    cfg_scratch_t &w = cfg.scratch;
+    uint32_t first = 0;
+    if (w.mentioned_for == nver) {
+        used.swap(w.mentioned);
+        first = cfg.nbb_arc;
+    } else {
+        used.assign(nver, 0);
+    }
+    w.mentioned_for = 0;
 
     used[0] = 1;
     const size_t ntags = dfa.tags.size();
     for (size_t t = 0; t < ntags; ++t) used[static_cast<size_t>(dfa.final_versions[t])] = 1;
     for (tagver_t v : dfa.history_versions) used[static_cast<size_t>(v)] = 1;
-    for (uint32_t i = 0; i < cfg.nbb_all; ++i) {
+    for (uint32_t i = first; i < cfg.nbb_all; ++i) {
         for (const tcmd_t *p = *cfg.bblocks[i].cmd; p; p = p->next) {
             used[static_cast<size_t>(p->lhs)] = 1;
             used[static_cast<size_t>(p->rhs)] = 1;
