@@ -108,11 +108,16 @@ struct AST {
 
     const loc_t loc;
 
-    AST(const loc_t &loc, type_t type);
+    // Nodes are made on `list`, the calling thread's AST::flist, which the
+    // constructor functions look up once per node: storage comes from its
+    // kept blocks (see free_list::take_block) and the node registers there.
+    AST(const loc_t &loc, type_t type, free_list<AST*> &list);
+    // Runs when the list is cleared, which gives the storage back itself
+    // (`pooled`); the node has nothing to unregister then.
     ~AST();
-    // Node storage is recycled through the thread's list (see
-    // free_list::take_block).
-    static void *operator new(size_t size);
+    static constexpr bool pooled = true;
+    static void *operator new(size_t size, free_list<AST*> &list);
+    static void operator delete(void *p, free_list<AST*> &list) noexcept;
     static void operator delete(void *p) noexcept;
     AST(const AST &) = delete;
     AST &operator=(const AST &) = delete;

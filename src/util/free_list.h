@@ -88,10 +88,14 @@ public:
 
     // Deletes every member and empties the list. The storage of a usual
     // compilation is kept for the next one; that of a large one is
-    // released, so an idle thread holds little.
+    // released, so an idle thread holds little. A member type whose storage
+    // comes from take_block says so with a static constexpr `pooled` that
+    // is true: its members are destroyed here and their blocks given back
+    // directly, without going through the type's operator delete (which,
+    // for a thread-local list, has to find the list again).
     void clear() {
         in_clear = true;
-        for (T p : members) delete p;
+        for (T p : members) dispose(p);
         if (members.capacity() > KEEP) {
             std::vector<T>().swap(members);
         } else {
@@ -137,6 +141,24 @@ public:
     }
 
     bool clearing() const { return in_clear; }
+
+private:
+    template<typename U, typename = void>
+    struct is_pooled : std::false_type {};
+    template<typename U>
+    struct is_pooled<U, typename std::enable_if<U::pooled>::type> : std::true_type {};
+
+    void dispose(T p) {
+        using member_t = typename std::remove_pointer<T>::type;
+        if constexpr (is_pooled<member_t>::value) {
+            p->~member_t();
+            give_block(p);
+        } else {
+            delete p;
+        }
+    }
+
+public:
     bool contains(T p) const {
         return std::find(members.begin(), members.end(), p) != members.end();
     }
