@@ -449,6 +449,15 @@ RESpec::RESpec(const std::vector<ASTRule> &ast, const opt_t *opts, Msg &msg,
     // The three tables go to the NFA only once the lowering succeeds; an
     // error that ends the compile by throwing releases them here.
     try {
+        // Room for the tags of a usual pattern with groups, so that the
+        // table does not grow one doubling at a time from a single tag.
+        for (const ASTRule &r : ast) {
+            if (r.ast->tagged) {
+                tags.reserve(64);
+                break;
+            }
+        }
+        res.reserve(ast.size());
         lower_t ctx(*this);
         for (size_t i = 0; i < ast.size(); ++i) {
             const size_t ltag = tags.size();
