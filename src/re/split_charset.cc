@@ -40,30 +40,29 @@ void split_charset(RESpec &respec)
     for (const RE *re : respec.res) {
         if (re) stack.push_back(re);
     }
+    // The walk goes straight down the first operand of every node and
+    // stacks only the second ones; the order does not matter to the bitmap.
     while (!stack.empty()) {
         const RE *re = stack.back();
         stack.pop_back();
-        switch (re->type) {
-            case RE::SYM:
-                for (const Range *r = re->sym; r; r = r->next) {
-                    add(r->low);
-                    add(r->high);
+        for (;;) {
+            if (re->type == RE::ALT) {
+                stack.push_back(re->alt.re2);
+                re = re->alt.re1;
+            } else if (re->type == RE::CAT) {
+                stack.push_back(re->cat.re2);
+                re = re->cat.re1;
+            } else if (re->type == RE::ITER) {
+                re = re->iter.re;
+            } else {
+                if (re->type == RE::SYM) {
+                    for (const Range *r = re->sym; r; r = r->next) {
+                        add(r->low);
+                        add(r->high);
+                    }
                 }
                 break;
-            case RE::ALT:
-                stack.push_back(re->alt.re2);
-                stack.push_back(re->alt.re1);
-                break;
-            case RE::CAT:
-                stack.push_back(re->cat.re2);
-                stack.push_back(re->cat.re1);
-                break;
-            case RE::ITER:
-                stack.push_back(re->iter.re);
-                break;
-            case RE::NIL:
-            case RE::TAG:
-                break;
+            }
         }
     }
 
