@@ -284,8 +284,22 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
     stack.reserve(64);  // a usual pattern nests less deep: no growth
     RE *ret = nullptr;  // result of the frame popped last
 
-    auto push = [&stack](const AST *a, int32_t h) {
-        stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
+    // A leaf is lowered where its frame would be pushed: that frame would be
+    // the very next one taken, so tags, ranges and messages come in the
+    // same order. Its result is `ret`, as if its frame had been popped.
+    auto push = [&stack, &ctx, &ret](const AST *a, int32_t h) {
+        switch (a->type) {
+        case AST::CAP:
+        case AST::REF:
+        case AST::ALT:
+        case AST::CAT:
+        case AST::ITER:
+            stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
+            break;
+        default:
+            ret = lower_leaf(ctx, a, h + 1);
+            break;
+        }
     };
     // A fictive pair around the operand about to be lowered.
     auto fictive_pair = [&ctx, &respec](frame_t &f, int32_t h2) {
