@@ -62,14 +62,25 @@ const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase) {
     return a;
 }
 
+namespace {
+
+// The one-character strings of the 256 byte values, made once for the
+// process (the first call initialises them, safely for any thread) and
+// never changed, so threads read them without a lock. A thread-local table
+// would cost a lookup of the thread's storage for every literal.
+struct byte_strings_t {
+    std::vector<ASTChar> chars[256];
+    byte_strings_t() {
+        for (uint32_t b = 0; b < 256; ++b) chars[b].assign(1, ASTChar{b, NOWHERE});
+    }
+};
+
+} // namespace
+
 const AST *ast_byte(uint8_t byte) {
-    // One vector per byte value and thread, made when the byte is first
-    // met and never changed: nodes are per thread, so no lock is needed.
-    static thread_local std::vector<ASTChar> one_byte[256];
-    std::vector<ASTChar> &chars = one_byte[byte];
-    if (chars.empty()) chars.assign(1, ASTChar{byte, NOWHERE});
+    static const byte_strings_t strings;
     AST *a = make(NOWHERE, AST::STR);
-    a->str.chars = &chars;
+    a->str.chars = &strings.chars[byte];
     a->str.icase = false;
     a->str.shared = true;
     return a;

@@ -129,8 +129,9 @@ const AST *ast_nil(const loc_t &loc);
 // Takes ownership of `chars`.
 const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase);
 // The case-sensitive string of one byte at NOWHERE, as ast_str would make it,
-// whose character vector is the calling thread's immutable one for that byte
-// (made on its first use), so that a literal costs no allocation of its own.
+// whose character vector is the process's immutable one for that byte (the
+// 256 of them are made on the first call), so that a literal costs no
+// allocation of its own.
 const AST *ast_byte(uint8_t byte);
 // Takes ownership of `ranges`.
 const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated);
