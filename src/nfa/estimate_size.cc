@@ -30,6 +30,7 @@
 
 #include "src/parse/ast.h"
 #include "src/re/re.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -58,7 +59,7 @@ struct item_t {
 // the second operands on the stack, so most nodes are never pushed. The
 // order in which parts are summed does not matter: saturated sums of
 // non-negative parts are the saturated total in any order.
-uint64_t re_size(const RE *root, std::vector<item_t> &todo)
+uint64_t re_size(const RE *root, small_stack_t<item_t, 64> &todo)
 {
     uint64_t size = 0;
     todo.clear();
@@ -112,9 +113,8 @@ uint64_t estimate_size(const std::vector<RE*> &res)
     if (res.empty()) return 0;
 
     // The walk's stack, shared by the rules; a usual expression nests less
-    // deep than the room reserved, so it does not grow.
-    std::vector<item_t> todo;
-    todo.reserve(64);
+    // deep than its room in this frame, so it allocates nothing.
+    small_stack_t<item_t, 64> todo;
     uint64_t size = res.size() - 1;
     for (const RE *re : res) {
         size = sat_add(size, sat_add(re ? re_size(re, todo) : 0, 1));

@@ -35,6 +35,7 @@
 #include "src/encoding/utf8_range.h"
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -280,8 +281,7 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
 {
     RESpec &respec = ctx.respec;
     const opt_t *opts = ctx.opts;
-    std::vector<frame_t> stack;
-    stack.reserve(64);  // a usual pattern nests less deep: no growth
+    small_stack_t<frame_t, 64> stack;  // a usual pattern nests less deep
     RE *ret = nullptr;  // result of the frame popped last
 
     // A leaf is lowered where its frame would be pushed: that frame would be

@@ -23,6 +23,7 @@
 
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -124,13 +125,11 @@ void insert_default_tags(RESpec &respec)
     const bool posix_syntax = respec.opts->posix_syntax;
     std::vector<size_t> buf;
     buf.reserve(respec.tags.size());
-    std::vector<work_t> stack;
-    stack.reserve(64);
+    small_stack_t<work_t, 64> stack;
     // Extents of the alternative operands being walked, innermost on top; a
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
-    std::vector<extent_t> open;
-    open.reserve(64);
+    small_stack_t<extent_t, 64> open;
     // Negative nodes made for a register DFA.
     size_t nnegative = 0;
 

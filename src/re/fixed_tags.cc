@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -66,11 +67,9 @@ void extend(frame_t &f, uint32_t len)
 void find_fixed_tags(RESpec &respec)
 {
     const fixed_tags_policy_t policy = respec.opts->fixed_tags_policy;
-    std::vector<frame_t> frames;
-    std::vector<work_t> work;
-    // A usual pattern nests less deep: the stacks do not grow.
-    frames.reserve(64);
-    work.reserve(64);
+    // A usual pattern nests less deep: the stacks stay in this frame.
+    small_stack_t<frame_t, 64> frames;
+    small_stack_t<work_t, 64> work;
 
     for (RE *root : respec.res) {
         if (!root) continue;

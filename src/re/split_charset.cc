@@ -17,6 +17,7 @@
 
 #include "src/encoding/range.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -27,8 +28,7 @@ void split_charset(RESpec &respec)
     constexpr size_t NWORDS = SMALL / 64 + 1;
     uint64_t small[NWORDS] = {};
     std::vector<uint32_t> large;
-    std::vector<const RE*> stack;
-    stack.reserve(64);
+    small_stack_t<const RE*, 64> stack;
     auto add = [&small, &large](uint32_t x) {
         if (x <= SMALL) {
             small[x / 64] |= uint64_t(1) << (x % 64);
