@@ -214,20 +214,20 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     dfa.ncols = narrow(ncols);
     dfa.row_bytes = narrow(stride * sizeof(uint64_t));
     dfa.has_pairs = false;
+    const size_t nchars = dfa.nchars;
+
     for (size_t b = 0; b < 256; ++b) dfa.columns[b] = narrow(char2class[b]);
-    dfa.columns[0] = narrow(dfa.nchars);
+    dfa.columns[0] = narrow(nchars);
 
     const size_t nregs = static_cast<size_t>(dfa.maxtagver) + 1;
     dfa.pos_slot = narrow(nregs);
     dfa.nil_slot = narrow(nregs + 1);
     dfa.nslots = nregs + 2;
 
-    // A stop keeps the DFA in its state: its entry's row is its own.
-    dfa.trans.clear();
-    dfa.trans.reserve(nstates * stride);
-    for (size_t i = 0; i < nstates; ++i) {
-        dfa.trans.insert(dfa.trans.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
-    }
+    // The rows are filled with stops below, one row at a time, and then
+    // every transition overwrites its entry. A stop keeps the DFA in its
+    // state: its entry's row is its own.
+    dfa.trans.assign(nstates * stride, 0);
     // The straight table (see finish_straight) is written with the rows: a
     // stop is the same in both, a plain step stores into the POS slot and a
     // FAST step into its register, without the ATTENTION bit.
@@ -235,37 +235,71 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // does not use them (finish_straight).
     dfa.has_straight = !stadfa && dfa.trans.size() * sizeof(uint64_t) <= matcher_t::STRAIGHT_BYTES;
     dfa.straight.clear();
-    if (dfa.has_straight && !pairs) {
-        dfa.straight.reserve(nstates * stride);
-        for (size_t i = 0; i < nstates; ++i) {
-            dfa.straight.insert(dfa.straight.end(), ncols, matcher_t::STOP | (i * dfa.row_bytes));
-        }
-    }
+    if (dfa.has_straight && !pairs) dfa.straight.assign(nstates * stride, 0);
     uint64_t *const straight = dfa.has_straight && !pairs ? dfa.straight.data() : nullptr;
     const uint64_t pos_store = static_cast<uint64_t>(dfa.pos_slot) << 32;
-    dfa.actions.assign(1, matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
+
+    // Per state, in one block: whether it is final, its commands (staDFA),
+    // its loop table and whether its loop reruns its commands; then per
+    // class whether it stays in place and whether some byte other than 0
+    // reads it.
+    struct info_t {
+        matcher_t::range_t cmds;
+        uint32_t loop;
+        uint8_t fin;
+        uint8_t rerun;
+        uint8_t self;
+    };
+    std::vector<info_t> info(nstates + (2 * nchars + sizeof(info_t) - 1) / sizeof(info_t));
+    uint8_t *const stays = reinterpret_cast<uint8_t *>(info.data() + nstates);
+    uint8_t *const has_byte = stays + nchars;
+    memset(has_byte, 0, nchars);
+    for (size_t b = 1; b < 256; ++b) has_byte[dfa.columns[b]] = 1;
+
+    // Final states and self-loops, looked up for both ends of every
+    // transition below.
+    for (size_t i = 0; i < nstates; ++i) {
+        const dfa_state_t *s = dfa.states[i];
+        info_t &n = info[i];
+        n.cmds = {0, 0};
+        n.loop = matcher_t::NO_LOOP;
+        n.fin = s->rule != Rule::NONE;
+        n.rerun = 0;
+        const size_t *arcs = s->arcs;
+        bool self = false;
+        for (size_t k = 0; k < nchars; ++k) self |= arcs[k] == i;
+        n.self = self;
+    }
+    // Room for a few commands per state: most DFAs need no more, and the
+    // array grows as usual if they do.
+    dfa.cmds.clear();
+    dfa.cmds.reserve(8 * nstates + 16);
+    auto is_final = [&info](size_t i) { return info[i].fin != 0; };
+
+    dfa.actions.clear();
+    dfa.actions.reserve(nstates + 1);
+    dfa.actions.push_back(matcher_t::action_t{matcher_t::HALT, dfa.pos_slot, {0, 0}, 0,
                                               matcher_t::NO_LOOP, 0});
     dfa.finals.assign(nstates, matcher_t::final_t{{0, 0}, false});
-    dfa.cmds.clear();
-    dfa.loops.clear();
-
-    // Final states, looked up for both ends of every transition below.
-    std::vector<uint8_t> final_state(nstates);
-    for (size_t i = 0; i < nstates; ++i) final_state[i] = dfa.states[i]->rule != Rule::NONE;
-    auto is_final = [&final_state](size_t i) { return final_state[i] != 0; };
 
     // Per state: its commands (staDFA) and, for a final state, its final
     // commands.
-    std::vector<matcher_t::range_t> state_cmds(nstates, matcher_t::range_t{0, 0});
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
-        if (stadfa) state_cmds[i] = append_commands(dfa, s->state_commands);
+        if (stadfa) info[i].cmds = append_commands(dfa, s->state_commands);
         if (!is_final(i)) continue;
         dfa.finals[i].is_final = true;
-        dfa.finals[i].cmds = append_commands(dfa, s->commands[dfa.nchars]);
+        dfa.finals[i].cmds = append_commands(dfa, s->commands[nchars]);
     }
     // The submatch plan: the walk of tags_to_submatch, done once.
+    size_t nsubs = 0;
+    for (size_t t = 0; t + 1 < dfa.tags.size(); t += 2) {
+        const Tag &tag = dfa.tags[t];
+        if (tag.lsub == Tag::FICTIVE || tag.hsub < tag.lsub) continue;
+        nsubs += (tag.hsub - tag.lsub) / 2 + 1;
+    }
     dfa.submatches.clear();
+    dfa.submatches.reserve(nsubs);
     for (size_t t = 0; t + 1 < dfa.tags.size(); t += 2) {
         const Tag &tag = dfa.tags[t];
         if (tag.lsub == Tag::FICTIVE || tag.hsub < tag.lsub) continue;
@@ -274,7 +308,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     }
 
     dfa.init_cmds = stadfa
-        ? (nstates > 0 ? state_cmds[0] : matcher_t::range_t{0, 0})
+        ? (nstates > 0 ? info[0].cmds : matcher_t::range_t{0, 0})
         : append_commands(dfa, dfa.init_commands);
 
     // A plain step is a transition without commands that does not leave a
@@ -282,7 +316,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // offset.
     auto plain_step = [&](size_t i, size_t k, size_t t) {
         if (is_final(i) && !is_final(t)) return false;
-        return stadfa ? state_cmds[t].lo == state_cmds[t].hi
+        return stadfa ? info[t].cmds.lo == info[t].cmds.hi
                       : dfa.states[i]->commands[k] == nullptr;
     };
 
@@ -291,18 +325,14 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     // byte; if they are idempotent up to the position (no command reads a
     // register that the list writes), running them once at the last byte of
     // the loop does the same, so such a state gets a table too and its
-    // self-loop is scanned like a plain one.
-    std::vector<uint32_t> loop(nstates, matcher_t::NO_LOOP);
-    std::vector<uint8_t> rerun(nstates, 0);
-    std::vector<uint8_t> stays(dfa.nchars), has_byte(dfa.nchars, 0);
-    for (size_t b = 1; b < 256; ++b) has_byte[dfa.columns[b]] = 1;
+    // self-loop is scanned like a plain one. The tables are numbered first
+    // and filled once their array has its size.
+    size_t nloops = 0;
     for (size_t i = 0; i < nstates; ++i) {
-        const size_t *arcs = dfa.states[i]->arcs;
         // Most states have no self-loop at all.
-        bool self = false;
-        for (size_t k = 0; k < dfa.nchars; ++k) self |= arcs[k] == i;
-        if (!self) continue;
-        const matcher_t::range_t c = state_cmds[i];
+        if (!info[i].self) continue;
+        const size_t *arcs = dfa.states[i]->arcs;
+        const matcher_t::range_t c = info[i].cmds;
         bool again = stadfa && c.lo != c.hi;
         for (uint32_t j = c.lo; again && j < c.hi; ++j) {
             for (uint32_t l = c.lo; l < c.hi; ++l) again &= dfa.cmds[j].rhs != dfa.cmds[l].lhs;
@@ -310,55 +340,71 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         // Per class first (there are fewer classes than bytes), then per
         // byte; byte 0 reads the end column and never stays.
         bool any = false;
-        for (size_t k = 0; k < dfa.nchars; ++k) {
-            stays[k] = arcs[k] == i && (again || plain_step(i, k, i));
-            any |= stays[k] && has_byte[k];
+        for (size_t k = 0; k < nchars; ++k) {
+            any |= arcs[k] == i && (again || plain_step(i, k, i)) && has_byte[k];
         }
-        if (!any) continue;
-        const size_t at = dfa.loops.size();
-        loop[i] = narrow(at);
-        rerun[i] = again;
-        dfa.loops.resize(at + 256);
-        uint8_t *table = dfa.loops.data() + at;
-        table[0] = false;
+        if (!any) {
+            info[i].self = 0;
+            continue;
+        }
+        info[i].loop = narrow(nloops * 256);
+        info[i].rerun = again;
+        ++nloops;
+    }
+    dfa.loops.assign(nloops * 256, 0);
+    for (size_t i = 0; i < nstates; ++i) {
+        if (!info[i].self) continue;
+        const size_t *arcs = dfa.states[i]->arcs;
+        const bool again = info[i].rerun != 0;
+        for (size_t k = 0; k < nchars; ++k) {
+            stays[k] = arcs[k] == i && (again || plain_step(i, k, i));
+        }
+        uint8_t *table = dfa.loops.data() + info[i].loop;
         for (size_t b = 1; b < 256; ++b) table[b] = stays[dfa.columns[b]];
     }
 
-    // Then every entry in one pass: plain steps, and actions for every other
-    // transition and for plain steps into a state with a loop table.
+    // Then every entry in one pass: stops, plain steps, and actions for
+    // every other transition and for plain steps into a state with a loop
+    // table.
     for (size_t i = 0; i < nstates; ++i) {
         const dfa_state_t *s = dfa.states[i];
         const bool fin = is_final(i);
+        const uint64_t stop = matcher_t::STOP | (i * dfa.row_bytes);
         uint64_t *row = dfa.trans.data() + i * stride;
-        for (size_t k = 0; k < dfa.nchars; ++k) {
+        uint64_t *srow = straight ? straight + i * stride : nullptr;
+        std::fill_n(row, ncols, stop);
+        if (srow) std::fill_n(srow, ncols, stop);
+        for (size_t k = 0; k < nchars; ++k) {
             const size_t t = s->arcs[k];
             if (t == dfa_t::NIL) continue;
             uint64_t &entry = row[k];
             const uint64_t next = t * dfa.row_bytes;
             const bool plain = plain_step(i, k, t);
-            const bool scans = loop[t] != matcher_t::NO_LOOP && (t != i || rerun[t]);
+            const uint32_t tloop = info[t].loop;
+            const bool trerun = info[t].rerun != 0;
+            const bool scans = tloop != matcher_t::NO_LOOP && (t != i || trerun);
             if (plain && !scans) {
                 entry = next;
-                if (straight) straight[i * stride + k] = next | pos_store;
+                if (srow) srow[k] = next | pos_store;
                 continue;
             }
             const bool leaves = fin && !is_final(t);
             const matcher_t::range_t c = plain ? matcher_t::range_t{0, 0}
-                : stadfa ? state_cmds[t] : append_commands(dfa, s->commands[k]);
+                : stadfa ? info[t].cmds : append_commands(dfa, s->commands[k]);
             const uint32_t flags = (leaves ? matcher_t::LEAVES_FINAL : 0u)
-                | (scans ? matcher_t::SCANS : 0u) | (scans && rerun[t] ? matcher_t::RERUN : 0u);
-            matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, loop[t], narrow(i)};
+                | (scans ? matcher_t::SCANS : 0u) | (scans && trerun ? matcher_t::RERUN : 0u);
+            matcher_t::action_t a = {matcher_t::OTHER, dfa.pos_slot, c, flags, tloop, narrow(i)};
             const bool single = c.hi - c.lo == 1 && dfa.cmds[c.lo].rhs == dfa.pos_slot;
             if (single || c.lo == c.hi) {
                 // Without a set, the store goes to the POS slot, which
                 // every command list writes before it reads.
                 const uint64_t r = single ? dfa.cmds[c.lo].lhs : dfa.pos_slot;
-                const uint64_t l = scans ? loop[t] / 256 + 1 : 0;
+                const uint64_t l = scans ? tloop / 256 + 1 : 0;
                 if ((flags & ~matcher_t::SCANS) == 0 && r <= matcher_t::FAST_REG_MASK
                     && l <= matcher_t::FAST_LOOP_MASK) {
                     entry = matcher_t::ATTENTION | matcher_t::FAST
                         | l << matcher_t::FAST_LOOP_SHIFT | r << matcher_t::FAST_REG_SHIFT | next;
-                    if (straight) straight[i * stride + k] = r << 32 | next;
+                    if (srow) srow[k] = r << 32 | next;
                     continue;
                 }
                 if (flags == matcher_t::LEAVES_FINAL) a.kind = matcher_t::LEAVE1;
@@ -367,7 +413,7 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
             }
             const uint64_t offset = dfa.actions.size() * sizeof(matcher_t::action_t);
             entry = matcher_t::ATTENTION | (offset << 32) | next;
-            if (straight) straight[i * stride + k] = entry;
+            if (srow) srow[k] = entry;
             dfa.actions.push_back(a);
         }
     }

@@ -30,6 +30,7 @@
 
 #include "src/parse/ast.h"
 #include "src/re/re.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -54,46 +55,53 @@ struct item_t {
     uint64_t copies;
 };
 
-uint64_t re_size(const RE *root, std::vector<item_t> &todo)
+// The walk goes down the first operand of every node at once and keeps only
+// the second operands on the stack, so most nodes are never pushed. The
+// order in which parts are summed does not matter: saturated sums of
+// non-negative parts are the saturated total in any order.
+uint64_t re_size(const RE *root, small_stack_t<item_t, 64> &todo)
 {
     uint64_t size = 0;
     todo.clear();
-    todo.push_back({root, 1});
-    while (!todo.empty()) {
-        const item_t x = todo.back();
-        todo.pop_back();
-        const RE *re = x.re;
+    const RE *re = root;
+    uint64_t copies = 1;
+    for (;;) {
         switch (re->type) {
         case RE::SYM:
         case RE::TAG:
-            size = sat_add(size, x.copies);
+            size = sat_add(size, copies);
             break;
         case RE::ALT:
-            size = sat_add(size, x.copies);
-            todo.push_back({re->alt.re2, x.copies});
-            todo.push_back({re->alt.re1, x.copies});
-            break;
+            size = sat_add(size, copies);
+            todo.push_back({re->alt.re2, copies});
+            re = re->alt.re1;
+            continue;
         case RE::CAT:
-            todo.push_back({re->cat.re2, x.copies});
-            todo.push_back({re->cat.re1, x.copies});
-            break;
+            todo.push_back({re->cat.re2, copies});
+            re = re->cat.re1;
+            continue;
         case RE::ITER: {
             const uint64_t m = re->iter.min, n = re->iter.max;
             if (n == AST::MANY) {
                 // m copies of the body and the loop alternative.
-                size = sat_add(size, x.copies);
-                todo.push_back({re->iter.re, sat_mul(x.copies, m)});
+                size = sat_add(size, copies);
+                copies = sat_mul(copies, m);
             } else {
                 // n copies and n - m optional alternatives (lowering
                 // guarantees m <= n).
-                size = sat_add(size, sat_mul(x.copies, n - m));
-                todo.push_back({re->iter.re, sat_mul(x.copies, n)});
+                size = sat_add(size, sat_mul(copies, n - m));
+                copies = sat_mul(copies, n);
             }
-            break;
+            re = re->iter.re;
+            continue;
         }
         default:
             break;
         }
+        if (todo.empty()) break;
+        re = todo.back().re;
+        copies = todo.back().copies;
+        todo.pop_back();
     }
     return size;
 }
@@ -105,9 +113,8 @@ uint64_t estimate_size(const std::vector<RE*> &res)
     if (res.empty()) return 0;
 
     // The walk's stack, shared by the rules; a usual expression nests less
-    // deep than the room reserved, so it does not grow.
-    std::vector<item_t> todo;
-    todo.reserve(64);
+    // deep than its room in this frame, so it allocates nothing.
+    small_stack_t<item_t, 64> todo;
     uint64_t size = res.size() - 1;
     for (const RE *re : res) {
         size = sat_add(size, sat_add(re ? re_size(re, todo) : 0, 1));

@@ -36,6 +36,7 @@
 #include "src/options/opt.h"
 #include "src/parse/ast.h"
 #include "src/re/re.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -77,8 +78,7 @@ enum : uint32_t {
 // The entry state of `re` followed by `next`.
 nfa_state_t *re_to_nfa(builder_t &b, const RE *root, nfa_state_t *next)
 {
-    std::vector<frame_t> stack;
-    stack.reserve(64);  // a usual pattern nests less deep: no growth
+    small_stack_t<frame_t, 64> stack;  // a usual pattern nests less deep
     nfa_state_t *result = nullptr;
 
     stack.push_back({root, next, 0, 0, nullptr, nullptr});

@@ -7,26 +7,36 @@ namespace tarvo {
 
 thread_local free_list<AST*> AST::flist;
 
-AST::AST(const loc_t &l, type_t t): type(t), tagged(t == TAG || t == CAP), loc(l) {
+AST::AST(const loc_t &l, type_t t, free_list<AST*> &list)
+    : type(t), tagged(t == TAG || t == CAP), loc(l) {
     // The payload is filled by the constructor function; start from a
     // defined state so that the destructor never sees garbage.
     ref.ast = nullptr;
     ref.name = nullptr;
-    flist.insert(this);
+    list.insert(this);
 }
 
-void *AST::operator new(size_t size) {
+void *AST::operator new(size_t size, free_list<AST*> &list) {
     assert(size == sizeof(AST));
     (void) size;
-    return flist.take_block();
+    return list.take_block();
+}
+
+void AST::operator delete(void *p, free_list<AST*> &list) noexcept {
+    if (p) list.give_block(p);
 }
 
 void AST::operator delete(void *p) noexcept {
     if (p) flist.give_block(p);
 }
 
+// A node of the given kind on the calling thread's list.
+static AST *make(const loc_t &loc, AST::type_t type) {
+    free_list<AST*> &list = AST::flist;
+    return new (list) AST(loc, type, list);
+}
+
 AST::~AST() {
-    flist.erase(this);
     switch (type) {
     case STR: if (!str.shared) delete str.chars; break;
     case CLS: delete cls.ranges; break;
@@ -37,7 +47,7 @@ AST::~AST() {
 }
 
 const AST *ast_nil(const loc_t &loc) {
-    return new AST(loc, AST::NIL);
+    return make(loc, AST::NIL);
 }
 
 // The constructors that take ownership hold the payload until the node
@@ -45,21 +55,32 @@ const AST *ast_nil(const loc_t &loc) {
 
 const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase) {
     std::unique_ptr<std::vector<ASTChar>> owned(chars);
-    AST *a = new AST(loc, AST::STR);
+    AST *a = make(loc, AST::STR);
     a->str.chars = owned.release();
     a->str.icase = icase;
     a->str.shared = false;
     return a;
 }
 
+namespace {
+
+// The one-character strings of the 256 byte values, made once for the
+// process (the first call initialises them, safely for any thread) and
+// never changed, so threads read them without a lock. A thread-local table
+// would cost a lookup of the thread's storage for every literal.
+struct byte_strings_t {
+    std::vector<ASTChar> chars[256];
+    byte_strings_t() {
+        for (uint32_t b = 0; b < 256; ++b) chars[b].assign(1, ASTChar{b, NOWHERE});
+    }
+};
+
+} // namespace
+
 const AST *ast_byte(uint8_t byte) {
-    // One vector per byte value and thread, made when the byte is first
-    // met and never changed: nodes are per thread, so no lock is needed.
-    static thread_local std::vector<ASTChar> one_byte[256];
-    std::vector<ASTChar> &chars = one_byte[byte];
-    if (chars.empty()) chars.assign(1, ASTChar{byte, NOWHERE});
-    AST *a = new AST(NOWHERE, AST::STR);
-    a->str.chars = &chars;
+    static const byte_strings_t strings;
+    AST *a = make(NOWHERE, AST::STR);
+    a->str.chars = &strings.chars[byte];
     a->str.icase = false;
     a->str.shared = true;
     return a;
@@ -67,24 +88,24 @@ const AST *ast_byte(uint8_t byte) {
 
 const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated) {
     std::unique_ptr<std::vector<ASTRange>> owned(ranges);
-    AST *a = new AST(loc, AST::CLS);
+    AST *a = make(loc, AST::CLS);
     a->cls.ranges = owned.release();
     a->cls.negated = negated;
     return a;
 }
 
 const AST *ast_dot(const loc_t &loc) {
-    return new AST(loc, AST::DOT);
+    return make(loc, AST::DOT);
 }
 
 const AST *ast_default(const loc_t &loc) {
-    return new AST(loc, AST::DEFAULT);
+    return make(loc, AST::DEFAULT);
 }
 
 const AST *ast_alt(const AST *ast1, const AST *ast2) {
     if (!ast1) return ast2;
     if (!ast2) return ast1;
-    AST *a = new AST(ast1->loc, AST::ALT);
+    AST *a = make(ast1->loc, AST::ALT);
     a->alt.ast1 = ast1;
     a->alt.ast2 = ast2;
     a->tagged = ast1->tagged || ast2->tagged;
@@ -94,7 +115,7 @@ const AST *ast_alt(const AST *ast1, const AST *ast2) {
 const AST *ast_cat(const AST *ast1, const AST *ast2) {
     if (!ast1) return ast2;
     if (!ast2) return ast1;
-    AST *a = new AST(ast1->loc, AST::CAT);
+    AST *a = make(ast1->loc, AST::CAT);
     a->cat.ast1 = ast1;
     a->cat.ast2 = ast2;
     a->tagged = ast1->tagged || ast2->tagged;
@@ -102,7 +123,7 @@ const AST *ast_cat(const AST *ast1, const AST *ast2) {
 }
 
 const AST *ast_iter(const AST *ast, uint32_t min, uint32_t max) {
-    AST *a = new AST(ast->loc, AST::ITER);
+    AST *a = make(ast->loc, AST::ITER);
     a->iter.ast = ast;
     a->iter.min = min;
     a->iter.max = max;
@@ -111,7 +132,7 @@ const AST *ast_iter(const AST *ast, uint32_t min, uint32_t max) {
 }
 
 const AST *ast_diff(const AST *ast1, const AST *ast2) {
-    AST *a = new AST(ast1->loc, AST::DIFF);
+    AST *a = make(ast1->loc, AST::DIFF);
     a->diff.ast1 = ast1;
     a->diff.ast2 = ast2;
     return a;
@@ -119,20 +140,20 @@ const AST *ast_diff(const AST *ast1, const AST *ast2) {
 
 const AST *ast_tag(const loc_t &loc, const std::string *name, bool history) {
     std::unique_ptr<const std::string> owned(name);
-    AST *a = new AST(loc, AST::TAG);
+    AST *a = make(loc, AST::TAG);
     a->tag.name = owned.release();
     a->tag.history = history;
     return a;
 }
 
 const AST *ast_cap(const AST *ast) {
-    AST *a = new AST(ast->loc, AST::CAP);
+    AST *a = make(ast->loc, AST::CAP);
     a->cap = ast;
     return a;
 }
 
 const AST *ast_ref(const AST *ast, const std::string &name) {
-    AST *a = new AST(ast->loc, AST::REF);
+    AST *a = make(ast->loc, AST::REF);
     a->ref.ast = ast;
     a->ref.name = new std::string(name);
     a->tagged = ast->tagged;

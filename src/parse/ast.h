@@ -108,11 +108,16 @@ struct AST {
 
     const loc_t loc;
 
-    AST(const loc_t &loc, type_t type);
+    // Nodes are made on `list`, the calling thread's AST::flist, which the
+    // constructor functions look up once per node: storage comes from its
+    // kept blocks (see free_list::take_block) and the node registers there.
+    AST(const loc_t &loc, type_t type, free_list<AST*> &list);
+    // Runs when the list is cleared, which gives the storage back itself
+    // (`pooled`); the node has nothing to unregister then.
     ~AST();
-    // Node storage is recycled through the thread's list (see
-    // free_list::take_block).
-    static void *operator new(size_t size);
+    static constexpr bool pooled = true;
+    static void *operator new(size_t size, free_list<AST*> &list);
+    static void operator delete(void *p, free_list<AST*> &list) noexcept;
     static void operator delete(void *p) noexcept;
     AST(const AST &) = delete;
     AST &operator=(const AST &) = delete;
@@ -124,8 +129,9 @@ const AST *ast_nil(const loc_t &loc);
 // Takes ownership of `chars`.
 const AST *ast_str(const loc_t &loc, std::vector<ASTChar> *chars, bool icase);
 // The case-sensitive string of one byte at NOWHERE, as ast_str would make it,
-// whose character vector is the calling thread's immutable one for that byte
-// (made on its first use), so that a literal costs no allocation of its own.
+// whose character vector is the process's immutable one for that byte (the
+// 256 of them are made on the first call), so that a literal costs no
+// allocation of its own.
 const AST *ast_byte(uint8_t byte);
 // Takes ownership of `ranges`.
 const AST *ast_cls(const loc_t &loc, std::vector<ASTRange> *ranges, bool negated);

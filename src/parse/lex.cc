@@ -148,6 +148,9 @@ static int lex_cls(const char *&cur, lex_value_t &value) {
     }
 
     std::unique_ptr<std::vector<ASTRange>> ranges(new std::vector<ASTRange>);
+    // Room for the members of most classes, so that the vector does not
+    // grow one member at a time.
+    ranges->reserve(8);
     for (;;) {
         uint32_t lo, hi;
         if (lex_cls_chr(cur, lo)) break;

@@ -35,6 +35,7 @@
 #include "src/encoding/utf8_range.h"
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -280,12 +281,25 @@ RE *ast_to_re(lower_t &ctx, const AST *root, size_t &ncap, int32_t height)
 {
     RESpec &respec = ctx.respec;
     const opt_t *opts = ctx.opts;
-    std::vector<frame_t> stack;
-    stack.reserve(64);  // a usual pattern nests less deep: no growth
+    small_stack_t<frame_t, 64> stack;  // a usual pattern nests less deep
     RE *ret = nullptr;  // result of the frame popped last
 
-    auto push = [&stack](const AST *a, int32_t h) {
-        stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
+    // A leaf is lowered where its frame would be pushed: that frame would be
+    // the very next one taken, so tags, ranges and messages come in the
+    // same order. Its result is `ret`, as if its frame had been popped.
+    auto push = [&stack, &ctx, &ret](const AST *a, int32_t h) {
+        switch (a->type) {
+        case AST::CAP:
+        case AST::REF:
+        case AST::ALT:
+        case AST::CAT:
+        case AST::ITER:
+            stack.push_back({a, h, 0, false, nullptr, nullptr, nullptr});
+            break;
+        default:
+            ret = lower_leaf(ctx, a, h + 1);
+            break;
+        }
     };
     // A fictive pair around the operand about to be lowered.
     auto fictive_pair = [&ctx, &respec](frame_t &f, int32_t h2) {
@@ -449,6 +463,15 @@ RESpec::RESpec(const std::vector<ASTRule> &ast, const opt_t *opts, Msg &msg,
     // The three tables go to the NFA only once the lowering succeeds; an
     // error that ends the compile by throwing releases them here.
     try {
+        // Room for the tags of a usual pattern with groups, so that the
+        // table does not grow one doubling at a time from a single tag.
+        for (const ASTRule &r : ast) {
+            if (r.ast->tagged) {
+                tags.reserve(64);
+                break;
+            }
+        }
+        res.reserve(ast.size());
         lower_t ctx(*this);
         for (size_t i = 0; i < ast.size(); ++i) {
             const size_t ltag = tags.size();

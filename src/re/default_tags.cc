@@ -23,6 +23,7 @@
 
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -124,13 +125,11 @@ void insert_default_tags(RESpec &respec)
     const bool posix_syntax = respec.opts->posix_syntax;
     std::vector<size_t> buf;
     buf.reserve(respec.tags.size());
-    std::vector<work_t> stack;
-    stack.reserve(64);
+    small_stack_t<work_t, 64> stack;
     // Extents of the alternative operands being walked, innermost on top; a
     // tag extends the top one, and a finished operand extends its parent,
     // so that each extent costs O(1) rather than a scan of its range.
-    std::vector<extent_t> open;
-    open.reserve(64);
+    small_stack_t<extent_t, 64> open;
     // Negative nodes made for a register DFA.
     size_t nnegative = 0;
 
@@ -140,22 +139,39 @@ void insert_default_tags(RESpec &respec)
         }
     }
 
+    // A leaf (NIL, SYM or TAG) is done where it would be pushed: its frame
+    // would be the very next one taken, so nothing else happens in between.
+    auto leaf = [&buf, &open](const RE *re) {
+        switch (re->type) {
+        case RE::NIL:
+        case RE::SYM:
+            return true;
+        case RE::TAG:
+            buf.push_back(re->tag.idx);
+            if (!open.empty()) open.back().add(re->tag.idx);
+            return true;
+        default:
+            return false;
+        }
+    };
+    auto push = [&stack, &leaf](RE *re) {
+        if (!leaf(re)) stack.push_back({re, NOMARK, NOMARK, extent_t::empty()});
+    };
+
     while (!stack.empty()) {
         work_t &w = stack.back();
         RE *re = w.re;
         switch (re->type) {
         case RE::NIL:
         case RE::SYM:
-            stack.pop_back();
-            break;
         case RE::TAG:
-            buf.push_back(re->tag.idx);
-            if (!open.empty()) open.back().add(re->tag.idx);
+            leaf(re);
             stack.pop_back();
             break;
         case RE::CAT:
+            // The first operand, then the second in this frame.
             w = {re->cat.re2, NOMARK, NOMARK, extent_t::empty()};
-            stack.push_back({re->cat.re1, NOMARK, NOMARK, extent_t::empty()});
+            push(re->cat.re1);
             break;
         case RE::ITER:
             w = {re->iter.re, NOMARK, NOMARK, extent_t::empty()};
@@ -164,12 +180,12 @@ void insert_default_tags(RESpec &respec)
             if (w.mark1 == NOMARK) {
                 w.mark1 = buf.size();
                 open.push_back(extent_t::empty());
-                stack.push_back({re->alt.re1, NOMARK, NOMARK, extent_t::empty()});
+                push(re->alt.re1);
             } else if (w.mark2 == NOMARK) {
                 w.mark2 = buf.size();
                 w.ext1 = open.back();
                 open.back() = extent_t::empty();
-                stack.push_back({re->alt.re2, NOMARK, NOMARK, extent_t::empty()});
+                push(re->alt.re2);
             } else {
                 const size_t mark1 = w.mark1, mark2 = w.mark2, out = buf.size();
                 const extent_t ext1 = w.ext1, ext2 = open.back();

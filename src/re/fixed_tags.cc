@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -66,89 +67,96 @@ void extend(frame_t &f, uint32_t len)
 void find_fixed_tags(RESpec &respec)
 {
     const fixed_tags_policy_t policy = respec.opts->fixed_tags_policy;
-    std::vector<frame_t> frames;
-    std::vector<work_t> work;
-    // A usual pattern nests less deep: the stacks do not grow.
-    frames.reserve(64);
-    work.reserve(64);
+    // A usual pattern nests less deep: the stacks stay in this frame.
+    small_stack_t<frame_t, 64> frames;
+    small_stack_t<work_t, 64> work;
 
     for (RE *root : respec.res) {
         if (!root) continue;
         frames.push_back({Tag::RIGHTMOST, 0, 0});
         work.push_back({root, 0});
 
+        // A node that pushes children walks the last of them (the one it
+        // would take next) at once instead of pushing it.
         while (!work.empty()) {
-            const work_t w = work.back();
+            work_t w = work.back();
             work.pop_back();
-            RE *re = w.re;
+            for (bool descend = true; descend;) {
+                descend = false;
+                RE *re = w.re;
 
-            switch (re->type) {
-            case RE::NIL:
-                break;
-            case RE::SYM:
-                extend(frames.back(), 1);
-                break;
-            case RE::CAT:
-                // The second operand, later in the string, is walked first.
-                work.push_back({re->cat.re1, 0});
-                work.push_back({re->cat.re2, 0});
-                break;
-            case RE::ITER:
-                if (w.state == 0) {
-                    work.push_back({re, 1});
-                    work.push_back({re->iter.re, 0});
-                    frames.push_back({Tag::NONE, 0, 0});
-                } else {
-                    const frame_t f = frames.back();
-                    frames.pop_back();
-                    const uint32_t len = re->iter.min == re->iter.max
-                        ? mul_dist(f.len, re->iter.max) : Tag::VARDIST;
-                    extend(frames.back(), len);
-                }
-                break;
-            case RE::ALT:
-                if (w.state == 0) {
-                    work.push_back({re, 1});
-                    work.push_back({re->alt.re1, 0});
-                    frames.push_back({Tag::NONE, 0, 0});
-                } else if (w.state == 1) {
-                    work.push_back({re, 2});
-                    work.push_back({re->alt.re2, 0});
-                    frames.push_back({Tag::NONE, 0, 0});
-                } else {
-                    const frame_t f2 = frames.back();
-                    frames.pop_back();
-                    const frame_t f1 = frames.back();
-                    frames.pop_back();
-                    extend(frames.back(), f1.len == f2.len ? f1.len : Tag::VARDIST);
-                }
-                break;
-            case RE::TAG: {
-                Tag &tag = respec.tags[re->tag.idx];
-                frame_t &f = frames.back();
-                const bool toplevel = frames.size() == 1;
+                switch (re->type) {
+                case RE::NIL:
+                    break;
+                case RE::SYM:
+                    extend(frames.back(), 1);
+                    break;
+                case RE::CAT:
+                    // The second operand, later in the string, is walked first.
+                    work.push_back({re->cat.re1, 0});
+                    w = {re->cat.re2, 0};
+                    descend = true;
+                    break;
+                case RE::ITER:
+                    if (w.state == 0) {
+                        work.push_back({re, 1});
+                        frames.push_back({Tag::NONE, 0, 0});
+                        w = {re->iter.re, 0};
+                        descend = true;
+                    } else {
+                        const frame_t f = frames.back();
+                        frames.pop_back();
+                        const uint32_t len = re->iter.min == re->iter.max
+                            ? mul_dist(f.len, re->iter.max) : Tag::VARDIST;
+                        extend(frames.back(), len);
+                    }
+                    break;
+                case RE::ALT:
+                    if (w.state == 0) {
+                        work.push_back({re, 1});
+                        frames.push_back({Tag::NONE, 0, 0});
+                        w = {re->alt.re1, 0};
+                        descend = true;
+                    } else if (w.state == 1) {
+                        work.push_back({re, 2});
+                        frames.push_back({Tag::NONE, 0, 0});
+                        w = {re->alt.re2, 0};
+                        descend = true;
+                    } else {
+                        const frame_t f2 = frames.back();
+                        frames.pop_back();
+                        const frame_t f1 = frames.back();
+                        frames.pop_back();
+                        extend(frames.back(), f1.len == f2.len ? f1.len : Tag::VARDIST);
+                    }
+                    break;
+                case RE::TAG: {
+                    Tag &tag = respec.tags[re->tag.idx];
+                    frame_t &f = frames.back();
+                    const bool toplevel = frames.size() == 1;
 
-                if (fictive(tag)) {
-                    // Fictive tags steer disambiguation only and never need
-                    // a register.
-                    tag.base = 0;
-                    tag.dist = 0;
-                } else if (tag.history || policy == FIXED_TAGS_NONE) {
-                    // Tracked by the automaton.
-                } else if (f.base == Tag::NONE
-                    || (!toplevel && policy != FIXED_TAGS_ALL)
-                    || f.dist == Tag::VARDIST) {
-                    f.base = re->tag.idx;
-                    f.dist = 0;
-                } else {
-                    tag.base = f.base;
-                    tag.dist = f.dist;
+                    if (fictive(tag)) {
+                        // Fictive tags steer disambiguation only and never need
+                        // a register.
+                        tag.base = 0;
+                        tag.dist = 0;
+                    } else if (tag.history || policy == FIXED_TAGS_NONE) {
+                        // Tracked by the automaton.
+                    } else if (f.base == Tag::NONE
+                        || (!toplevel && policy != FIXED_TAGS_ALL)
+                        || f.dist == Tag::VARDIST) {
+                        f.base = re->tag.idx;
+                        f.dist = 0;
+                    } else {
+                        tag.base = f.base;
+                        tag.dist = f.dist;
+                    }
+                    // A trailing context restarts the distance: positions to its
+                    // left are measured from it.
+                    if (trailing(tag)) f.dist = 0;
+                    break;
                 }
-                // A trailing context restarts the distance: positions to its
-                // left are measured from it.
-                if (trailing(tag)) f.dist = 0;
-                break;
-            }
+                }
             }
         }
 

@@ -17,6 +17,7 @@
 
 #include "src/encoding/range.h"
 #include "src/options/opt.h"
+#include "src/util/small_stack.h"
 
 namespace tarvo {
 
@@ -27,8 +28,7 @@ void split_charset(RESpec &respec)
     constexpr size_t NWORDS = SMALL / 64 + 1;
     uint64_t small[NWORDS] = {};
     std::vector<uint32_t> large;
-    std::vector<const RE*> stack;
-    stack.reserve(64);
+    small_stack_t<const RE*, 64> stack;
     auto add = [&small, &large](uint32_t x) {
         if (x <= SMALL) {
             small[x / 64] |= uint64_t(1) << (x % 64);
@@ -40,30 +40,29 @@ void split_charset(RESpec &respec)
     for (const RE *re : respec.res) {
         if (re) stack.push_back(re);
     }
+    // The walk goes straight down the first operand of every node and
+    // stacks only the second ones; the order does not matter to the bitmap.
     while (!stack.empty()) {
         const RE *re = stack.back();
         stack.pop_back();
-        switch (re->type) {
-            case RE::SYM:
-                for (const Range *r = re->sym; r; r = r->next) {
-                    add(r->low);
-                    add(r->high);
+        for (;;) {
+            if (re->type == RE::ALT) {
+                stack.push_back(re->alt.re2);
+                re = re->alt.re1;
+            } else if (re->type == RE::CAT) {
+                stack.push_back(re->cat.re2);
+                re = re->cat.re1;
+            } else if (re->type == RE::ITER) {
+                re = re->iter.re;
+            } else {
+                if (re->type == RE::SYM) {
+                    for (const Range *r = re->sym; r; r = r->next) {
+                        add(r->low);
+                        add(r->high);
+                    }
                 }
                 break;
-            case RE::ALT:
-                stack.push_back(re->alt.re2);
-                stack.push_back(re->alt.re1);
-                break;
-            case RE::CAT:
-                stack.push_back(re->cat.re2);
-                stack.push_back(re->cat.re1);
-                break;
-            case RE::ITER:
-                stack.push_back(re->iter.re);
-                break;
-            case RE::NIL:
-            case RE::TAG:
-                break;
+            }
         }
     }
 

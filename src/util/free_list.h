@@ -88,10 +88,29 @@ public:
 
     // Deletes every member and empties the list. The storage of a usual
     // compilation is kept for the next one; that of a large one is
-    // released, so an idle thread holds little.
+    // released, so an idle thread holds little. A member type whose storage
+    // comes from take_block says so with a static constexpr `pooled` that
+    // is true: its members are destroyed here and their blocks given back
+    // directly, without going through the type's operator delete (which,
+    // for a thread-local list, has to find the list again).
     void clear() {
         in_clear = true;
-        for (T p : members) delete p;
+        using member_t = typename std::remove_pointer<T>::type;
+        if constexpr (is_pooled<member_t>::value) {
+            // The kept blocks are threaded in locals: for a thread-local
+            // list, every use of a member after a call out would look the
+            // list up again.
+            block_t *head = blocks;
+            size_t n = nblocks;
+            for (T p : members) {
+                p->~member_t();
+                keep_block(p, head, n);
+            }
+            blocks = head;
+            nblocks = n;
+        } else {
+            for (T p : members) delete p;
+        }
         if (members.capacity() > KEEP) {
             std::vector<T>().swap(members);
         } else {
@@ -114,29 +133,41 @@ public:
         --nblocks;
         return b;
     }
-    void give_block(void *p) noexcept {
+    void give_block(void *p) noexcept { keep_block(p, blocks, nblocks); }
+
+    bool clearing() const { return in_clear; }
+
+private:
+    template<typename U, typename = void>
+    struct is_pooled : std::false_type {};
+    template<typename U>
+    struct is_pooled<U, typename std::enable_if<U::pooled>::type> : std::true_type {};
+
+    // Puts a freed block on the kept list `head` of `n` blocks, or gives it
+    // back to the allocator if KEEP are kept already.
+    static void keep_block(void *p, block_t *&head, size_t &n) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
         const bool keep = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
         const bool keep = false;
 #else
-        const bool keep = nblocks < KEEP;
+        const bool keep = n < KEEP;
 #endif
 #else
-        const bool keep = nblocks < KEEP;
+        const bool keep = n < KEEP;
 #endif
         if (!keep) {
             ::operator delete(p);
             return;
         }
         block_t *b = static_cast<block_t *>(p);
-        b->next = blocks;
-        blocks = b;
-        ++nblocks;
+        b->next = head;
+        head = b;
+        ++n;
     }
 
-    bool clearing() const { return in_clear; }
+public:
     bool contains(T p) const {
         return std::find(members.begin(), members.end(), p) != members.end();
     }

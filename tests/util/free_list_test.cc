@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvo {
 namespace {
 
@@ -70,6 +73,41 @@ TEST(FreeList, DestructorClears) {
         l.insert(new local_t);
     }
     EXPECT_EQ(local_t::ndead, 2);
+}
+
+// A member whose storage comes from the list's kept blocks: clearing
+// destroys every member and keeps its block, and the next members are made
+// in those blocks before any new storage is asked for.
+struct pooled_t {
+    static constexpr bool pooled = true;
+    static free_list<pooled_t*> list;
+    static int ndead;
+    long payload[3];
+
+    explicit pooled_t(long x): payload{x, x, x} { list.insert(this); }
+    ~pooled_t() { ++ndead; }
+    static pooled_t *make(long x) { return new (list.take_block()) pooled_t(x); }
+};
+free_list<pooled_t*> pooled_t::list;
+int pooled_t::ndead = 0;
+
+TEST(FreeList, ClearKeepsTheBlocksOfPooledMembers) {
+    pooled_t::ndead = 0;
+    std::vector<void *> first;
+    for (long i = 0; i < 10; ++i) first.push_back(pooled_t::make(i));
+    pooled_t::list.clear();
+    EXPECT_EQ(pooled_t::ndead, 10);
+    EXPECT_TRUE(pooled_t::list.empty());
+
+#if !defined(__SANITIZE_ADDRESS__)
+    std::vector<void *> second;
+    for (long i = 0; i < 10; ++i) second.push_back(pooled_t::make(i));
+    for (void *p : second) {
+        EXPECT_NE(std::find(first.begin(), first.end(), p), first.end());
+    }
+    pooled_t::list.clear();
+    EXPECT_EQ(pooled_t::ndead, 20);
+#endif
 }
 
 } // namespace
