@@ -91,14 +91,50 @@ void new_versions_and_commands(ctx_t &ctx)
     std::vector<int32_t> &newest = ctx.newest, &look = ctx.look;
     std::vector<size_t> &met = ctx.met, &lmet = ctx.look_met;
 
+    if (++ctx.item_clock == 0) {
+        std::fill(ctx.item_stamp.begin(), ctx.item_stamp.end(), 0);
+        ctx.item_clock = 1;
+    }
+    ctx.item_cmds.clear();
+
     for (clos_t &x : ctx.closure) {
         const int32_t h = static_cast<int32_t>(x.trans_hidx);
         if (h == HIST_ROOT) continue;
 
-        met.clear();
         lmet.clear();
-        collect_newest_hashed(history, h, newest, met, ctx.newest_hash);
         collect_newest(history, static_cast<int32_t>(x.look_hidx), look, lmet);
+
+        // An item of an origin already seen with the same vector and
+        // history: the same new vector, and of the same candidate commands
+        // those its own lookahead does not overwrite.
+        const uint32_t o = x.origin;
+        if (o >= ctx.item_stamp.size()) {
+            const size_t m = 2 * static_cast<size_t>(o) + 8;
+            ctx.item_stamp.resize(m, 0);
+            ctx.item_versions.resize(m);
+            ctx.item_hidx.resize(m);
+            ctx.item_result.resize(m);
+            ctx.item_first.resize(m);
+            ctx.item_ncmds.resize(m);
+        }
+        if (ctx.item_stamp[o] == ctx.item_clock && ctx.item_versions[o] == x.versions
+            && ctx.item_hidx[o] == x.trans_hidx) {
+            const auto *c = ctx.item_cmds.data() + ctx.item_first[o];
+            for (uint32_t i = 0; i < ctx.item_ncmds[o]; ++i) {
+                const size_t t = c[i].first.tag;
+                if (tags[t].history || look[t] == HIST_ROOT) L.push_back(c[i]);
+            }
+            for (size_t t : lmet) look[t] = HIST_ROOT;
+            x.versions = ctx.item_result[o];
+            continue;
+        }
+        ctx.item_stamp[o] = ctx.item_clock;
+        ctx.item_versions[o] = x.versions;
+        ctx.item_hidx[o] = x.trans_hidx;
+        ctx.item_first[o] = static_cast<uint32_t>(ctx.item_cmds.size());
+
+        met.clear();
+        collect_newest_hashed(history, h, newest, met, ctx.newest_hash);
         std::sort(met.begin(), met.end());
 
         const tagver_t *X = vtable[x.versions];
@@ -121,6 +157,7 @@ void new_versions_and_commands(ctx_t &ctx)
             Y[t] = D;
 
             if (fixed(tags[t])) continue;
+            ctx.item_cmds.push_back(std::make_pair(key, D));
             // A tag that the item's own lookahead sets again is overwritten
             // on the next transition: its value here is never read.
             if (tags[t].history || look[t] == HIST_ROOT) L.push_back(std::make_pair(key, D));
@@ -130,6 +167,8 @@ void new_versions_and_commands(ctx_t &ctx)
         for (size_t t : lmet) look[t] = HIST_ROOT;
 
         x.versions = vtable.insert_hashed(Y, hash);
+        ctx.item_result[o] = x.versions;
+        ctx.item_ncmds[o] = static_cast<uint32_t>(ctx.item_cmds.size()) - ctx.item_first[o];
     }
 
     // A stable sort by key (insertion sort for the usual few commands), then

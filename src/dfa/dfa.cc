@@ -9,10 +9,15 @@
 namespace tarvo {
 
 // The arcs and the command lists share one block of raw storage (arcs
-// first, then the lists): one allocation per state instead of two.
-dfa_state_t::dfa_state_t(size_t nchars)
-    : arcs(static_cast<size_t *>(
-          ::operator new(nchars * sizeof(size_t) + (nchars + 2) * sizeof(tcmd_t *))))
+// first, then the lists): one allocation per state instead of two, or none
+// when the caller provides the block.
+size_t dfa_state_t::block_size(size_t nchars)
+{
+    return nchars * sizeof(size_t) + (nchars + 2) * sizeof(tcmd_t *);
+}
+
+dfa_state_t::dfa_state_t(size_t nchars, void *block)
+    : arcs(static_cast<size_t *>(block ? block : ::operator new(block_size(nchars))))
     , commands(reinterpret_cast<tcmd_t **>(arcs + nchars))
     , command_ids(nullptr)
     , state_commands(nullptr)
@@ -20,6 +25,7 @@ dfa_state_t::dfa_state_t(size_t nchars)
     , rule(Rule::NONE)
     , falls_through(false)
     , needs_fallback(false)
+    , owns_block(block == nullptr)
 {
     static_assert(alignof(size_t) >= alignof(tcmd_t *), "the lists follow the arcs unpadded");
     std::fill(arcs, arcs + nchars, size_t(dfa_t::NIL));
@@ -28,7 +34,7 @@ dfa_state_t::dfa_state_t(size_t nchars)
 
 dfa_state_t::~dfa_state_t()
 {
-    ::operator delete(arcs);  // and the command lists, in the same block
+    if (owns_block) ::operator delete(arcs);  // and the command lists, in the same block
     delete[] command_ids;
 }
 
@@ -45,7 +51,8 @@ dfa_t::dfa_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
     , init_commands(nullptr)
     , init_commands_id(0)
     , default_rule(default_rule)
-    , eof_rule(eof_rule) {}
+    , eof_rule(eof_rule)
+    , state_blocks() {}
 
 dfa_t::~dfa_t()
 {

@@ -168,7 +168,8 @@ template<typename ctx_t>
 dfa_state_t *add_state(ctx_t &ctx)
 {
     dfa_t &dfa = ctx.dfa;
-    dfa_state_t *s = new dfa_state_t(dfa.nchars);
+    void *block = dfa.state_blocks.alloc(dfa_state_t::block_size(dfa.nchars));
+    dfa_state_t *s = new dfa_state_t(dfa.nchars, block);
     dfa.states.push_back(s);
     assert(dfa.states.size() == ctx.kernels.size());
     return s;
@@ -354,12 +355,13 @@ void reserve_buffers(ctx_t &ctx)
         if (!ctx.opts->stadfa) {
             b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
             b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
-            b.x2t = alc.template alloct<size_t>(m) + b.cap;
             b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
             // Each stored version is listed at most once, so m entries suffice.
             b.mapped = alc.template alloct<tagver_t>(m);
             b.nmapped = 0;
             b.mapcap = m;
+            b.copyable = alc.template alloct<tagver_t>(m);
+            b.ncopyable = 0;
             std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
             std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
         }
@@ -524,7 +526,6 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     const size_t ntags = tags.size();
     kernel_buffers_t &b = ctx.buffers;
     tagver_t *x2y = b.x2y, *y2x = b.y2x;
-    size_t *x2t = b.x2t;
 
     // Undo the previous attempt's entries (see kernel_buffers_t).
     tagver_t *mapped = b.mapped;
@@ -534,6 +535,8 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         x2y[a] = 0;
     }
     b.nmapped = 0;
+    b.ncopyable = 0;
+    tagver_t *copyable = b.copyable;
 
     // A one-to-one renaming of the registers of x onto those of y. The tags
     // of an item's lookahead that keep no history are marked in `look`
@@ -587,8 +590,10 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
                 assert(b.nmapped < b.mapcap && "mapping list overflow");
                 x2y[a] = c;
                 y2x[c] = a;
-                x2t[a] = t;
                 mapped[b.nmapped++] = a;
+                // Fixed tags are computed from their base and keep no
+                // register: they never need a copy.
+                if (a != c && !fixed(tags[t])) copyable[b.ncopyable++] = a;
             } else if (x2y[a] != c || y2x[c] != a) {
                 unmark();
                 return false;
@@ -622,22 +627,20 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         y2x[c] = 0;
     }
 
-    // Copies for the remaining registers that differ (fixed tags are
-    // computed from their base and keep no register), made in increasing
-    // order of the stored version, which fixes the order of the copies.
-    // Only the versions that need a copy are sorted: usually a few of the
-    // items x tags pairs bound above. They are moved to the front of
-    // `mapped`, which the next attempt still reads whole to clear x2y.
+    // Copies for the remaining registers that differ (those not written by
+    // the transition, whose x2y entry is now zero), made in increasing order
+    // of the stored version, which fixes the order of the copies. Only the
+    // versions bound to another one are looked at: usually a few of the
+    // items x tags pairs bound above.
     size_t ncopies = 0;
-    for (size_t i = 0; i < b.nmapped; ++i) {
-        const tagver_t v = mapped[i], u = x2y[v];
-        if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
-        std::swap(mapped[ncopies++], mapped[i]);
+    for (size_t i = 0; i < b.ncopyable; ++i) {
+        const tagver_t v = copyable[i];
+        if (x2y[v] != 0) copyable[ncopies++] = v;
     }
-    std::sort(mapped, mapped + ncopies);
+    std::sort(copyable, copyable + ncopies);
     tcmd_t *copies = nullptr, *last = nullptr;
     for (size_t i = 0; i < ncopies; ++i) {
-        const tagver_t v = mapped[i], u = x2y[v];
+        const tagver_t v = copyable[i], u = x2y[v];
         copies = pool.make_copy(copies, std::abs(v), std::abs(u));
         if (!last) last = copies;
     }
