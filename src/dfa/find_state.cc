@@ -561,11 +561,36 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         std::fill(b.seen_stamp.begin(), b.seen_stamp.end(), 0);
         b.stamp = 1;
     }
+    // Binds version a of x to version c of y for tag t, or fails when
+    // either is bound to another.
+    auto bind = [&](size_t t, tagver_t a, tagver_t c) {
+        if (x2y[a] == 0 && y2x[c] == 0) {
+            assert(b.nmapped < b.mapcap && "mapping list overflow");
+            x2y[a] = c;
+            y2x[c] = a;
+            mapped[b.nmapped++] = a;
+            // Fixed tags are computed from their base and keep no
+            // register: they never need a copy.
+            if (a != c && !fixed(tags[t])) copyable[b.ncopyable++] = a;
+            return true;
+        }
+        return x2y[a] == c && y2x[c] == a;
+    };
     for (size_t i = 0; i < x->size; ++i) {
         const uint32_t xv = x->versions[i], yv = y->versions[i];
         const int32_t lh = static_cast<int32_t>(x->look_hidx[i]);
+        // An earlier item with the same pair of vectors bound every tag but
+        // those of its own lookahead (l1): of those, this item binds the
+        // ones its lookahead leaves. Whatever the order, the same pairs are
+        // bound, so the outcome is the same as with a pass over all tags.
+        int32_t l1 = HIST_ROOT;
+        bool again = false;
         if (b.seen_stamp[xv] == b.stamp) {
-            if (b.seen_versions[xv] == yv && b.seen_look[xv] == x->look_hidx[i]) continue;
+            if (b.seen_versions[xv] == yv) {
+                if (b.seen_look[xv] == x->look_hidx[i]) continue;
+                l1 = static_cast<int32_t>(b.seen_look[xv]);
+                again = true;
+            }
         } else {
             b.seen_stamp[xv] = b.stamp;
             b.seen_versions[xv] = yv;
@@ -582,19 +607,25 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
                 lmet.push_back(t);
             }
         }
+        if (again) {
+            for (int32_t h = l1; h != HIST_ROOT; h = ctx.history.node(h).pred) {
+                const auto &n = ctx.history.node(h);
+                const size_t hi = neg_block_hi(n.idx, n.neg);
+                for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+                    if (look[t] != HIST_ROOT || tags[t].history) continue;
+                    if (!bind(t, X[t], Y[t])) {
+                        unmark();
+                        return false;
+                    }
+                }
+            }
+            unmark();
+            continue;
+        }
         for (size_t t = 0; t < ntags; ++t) {
             // Overwritten by the lookahead commands before it is read.
             if (look[t] != HIST_ROOT) continue;
-            const tagver_t a = X[t], c = Y[t];
-            if (x2y[a] == 0 && y2x[c] == 0) {
-                assert(b.nmapped < b.mapcap && "mapping list overflow");
-                x2y[a] = c;
-                y2x[c] = a;
-                mapped[b.nmapped++] = a;
-                // Fixed tags are computed from their base and keep no
-                // register: they never need a copy.
-                if (a != c && !fixed(tags[t])) copyable[b.ncopyable++] = a;
-            } else if (x2y[a] != c || y2x[c] != a) {
+            if (!bind(t, X[t], Y[t])) {
                 unmark();
                 return false;
             }
