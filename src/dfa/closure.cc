@@ -318,7 +318,25 @@ void closure_of(pdetctx_t &ctx)
 {
     closure_posix(ctx);
     prune(ctx);
-    std::sort(ctx.closure.begin(), ctx.closure.end(), cmpby_rule_state);
+    // The items are of distinct NFA states, so the order is total and any
+    // sort gives the same result: insertion sort for the usual short and
+    // nearly sorted closures, with the comparison inlined.
+    std::vector<clos_t> &cl = ctx.closure;
+    auto less = [](const clos_t &x, const clos_t &y) {
+        if (x.state->rule != y.state->rule) return x.state->rule < y.state->rule;
+        return x.state < y.state;
+    };
+    if (cl.size() <= 32) {
+        for (size_t i = 1; i < cl.size(); ++i) {
+            if (!less(cl[i], cl[i - 1])) continue;
+            const clos_t x = cl[i];
+            size_t j = i;
+            for (; j > 0 && less(x, cl[j - 1]); --j) cl[j] = cl[j - 1];
+            cl[j] = x;
+        }
+    } else {
+        std::sort(cl.begin(), cl.end(), less);
+    }
     if (ctx.opts->prectable_algorithm == PRECTABLE_NAIVE) {
         compute_prectable_naive(ctx);
     } else {
