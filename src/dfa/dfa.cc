@@ -8,6 +8,61 @@
 
 namespace tarvo {
 
+namespace {
+
+// Freed state records, at most KEEP of them, released at thread exit.
+struct state_cache_t {
+    static constexpr size_t KEEP = 1024;
+    struct block_t {
+        block_t *next;
+    };
+    block_t *blocks;
+    size_t nblocks;
+
+    state_cache_t() : blocks(nullptr), nblocks(0) {}
+    ~state_cache_t()
+    {
+        while (blocks) {
+            block_t *b = blocks;
+            blocks = b->next;
+            ::operator delete(b);
+        }
+    }
+    state_cache_t(const state_cache_t &) = delete;
+    state_cache_t &operator=(const state_cache_t &) = delete;
+};
+
+thread_local state_cache_t state_cache;
+
+} // namespace
+
+void *dfa_state_t::operator new(size_t size)
+{
+    state_cache_t &c = state_cache;
+    if (size == sizeof(dfa_state_t) && c.blocks) {
+        state_cache_t::block_t *b = c.blocks;
+        c.blocks = b->next;
+        --c.nblocks;
+        return b;
+    }
+    return ::operator new(size);
+}
+
+void dfa_state_t::operator delete(void *p, size_t size)
+{
+    static_assert(sizeof(dfa_state_t) >= sizeof(state_cache_t::block_t), "a record holds a link");
+    if (!p) return;
+    state_cache_t &c = state_cache;
+    if (size == sizeof(dfa_state_t) && c.nblocks < state_cache_t::KEEP) {
+        state_cache_t::block_t *b = static_cast<state_cache_t::block_t *>(p);
+        b->next = c.blocks;
+        c.blocks = b;
+        ++c.nblocks;
+        return;
+    }
+    ::operator delete(p);
+}
+
 // The arcs and the command lists share one block of raw storage (arcs
 // first, then the lists): one allocation per state instead of two, or none
 // when the caller provides the block.
