@@ -91,11 +91,16 @@ void new_versions_and_commands(ctx_t &ctx)
     std::vector<int32_t> &newest = ctx.newest, &look = ctx.look;
     std::vector<size_t> &met = ctx.met, &lmet = ctx.look_met;
 
-    if (++ctx.item_clock == 0) {
-        std::fill(ctx.item_stamp.begin(), ctx.item_stamp.end(), 0);
-        ctx.item_clock = 1;
+    // The memo lasts for the closures of one origin state (the initial
+    // closure has none).
+    if (ctx.origin == dfa_t::NIL || ctx.origin != ctx.item_state) {
+        if (++ctx.item_clock == 0) {
+            std::fill(ctx.item_stamp.begin(), ctx.item_stamp.end(), 0);
+            ctx.item_clock = 1;
+        }
+        ctx.item_cmds.clear();
+        ctx.item_state = ctx.origin;
     }
-    ctx.item_cmds.clear();
 
     for (clos_t &x : ctx.closure) {
         const int32_t h = static_cast<int32_t>(x.trans_hidx);

@@ -62,6 +62,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , item_ncmds()
     , item_cmds()
     , item_clock(0)
+    , item_state(dfa_t::NIL)
     , look_tags_x()
     , look_tags_y()
     , look_tags_tmp()

@@ -352,12 +352,14 @@ struct determ_context_t {
     newver_table_t<history_t> new_versions;
     std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 
-    // Items of one closure that came from one origin item carry the same
-    // version vector and transition history, so they get the same new
-    // vector and the same candidate commands: per origin item (valid when
-    // `item_stamp` equals `item_clock`), the vector and history it was
-    // computed for, the new vector, and its candidate commands
-    // item_cmds[item_first .. item_first + item_ncmds) in the order made.
+    // Items that came from one origin item, in any closure of one origin
+    // state, carry the same version vector and transition history, so they
+    // get the same new vector (the new versions of one origin state are
+    // shared) and the same candidate commands: per origin item (valid when
+    // `item_stamp` equals `item_clock`, for origin state `item_state`), the
+    // vector and history it was computed for, the new vector, and its
+    // candidate commands item_cmds[item_first .. item_first + item_ncmds)
+    // in the order made.
     std::vector<uint32_t> item_stamp;
     std::vector<uint32_t> item_versions;
     std::vector<uint32_t> item_hidx;
@@ -366,6 +368,7 @@ struct determ_context_t {
     std::vector<uint32_t> item_ncmds;
     std::vector<std::pair<newver_t, int32_t>> item_cmds;
     uint32_t item_clock;
+    uint32_t item_state;
 
     std::vector<tag_info_t> look_tags_x;
     std::vector<tag_info_t> look_tags_y;
