@@ -91,14 +91,55 @@ void new_versions_and_commands(ctx_t &ctx)
     std::vector<int32_t> &newest = ctx.newest, &look = ctx.look;
     std::vector<size_t> &met = ctx.met, &lmet = ctx.look_met;
 
+    // The memo lasts for the closures of one origin state (the initial
+    // closure has none).
+    if (ctx.origin == dfa_t::NIL || ctx.origin != ctx.item_state) {
+        if (++ctx.item_clock == 0) {
+            std::fill(ctx.item_stamp.begin(), ctx.item_stamp.end(), 0);
+            ctx.item_clock = 1;
+        }
+        ctx.item_cmds.clear();
+        ctx.item_state = ctx.origin;
+    }
+
     for (clos_t &x : ctx.closure) {
         const int32_t h = static_cast<int32_t>(x.trans_hidx);
         if (h == HIST_ROOT) continue;
 
-        met.clear();
         lmet.clear();
-        collect_newest_hashed(history, h, newest, met, ctx.newest_hash);
         collect_newest(history, static_cast<int32_t>(x.look_hidx), look, lmet);
+
+        // An item of an origin already seen with the same vector and
+        // history: the same new vector, and of the same candidate commands
+        // those its own lookahead does not overwrite.
+        const uint32_t o = x.origin;
+        if (o >= ctx.item_stamp.size()) {
+            const size_t m = 2 * static_cast<size_t>(o) + 8;
+            ctx.item_stamp.resize(m, 0);
+            ctx.item_versions.resize(m);
+            ctx.item_hidx.resize(m);
+            ctx.item_result.resize(m);
+            ctx.item_first.resize(m);
+            ctx.item_ncmds.resize(m);
+        }
+        if (ctx.item_stamp[o] == ctx.item_clock && ctx.item_versions[o] == x.versions
+            && ctx.item_hidx[o] == x.trans_hidx) {
+            const auto *c = ctx.item_cmds.data() + ctx.item_first[o];
+            for (uint32_t i = 0; i < ctx.item_ncmds[o]; ++i) {
+                const size_t t = c[i].first.tag;
+                if (tags[t].history || look[t] == HIST_ROOT) L.push_back(c[i]);
+            }
+            for (size_t t : lmet) look[t] = HIST_ROOT;
+            x.versions = ctx.item_result[o];
+            continue;
+        }
+        ctx.item_stamp[o] = ctx.item_clock;
+        ctx.item_versions[o] = x.versions;
+        ctx.item_hidx[o] = x.trans_hidx;
+        ctx.item_first[o] = static_cast<uint32_t>(ctx.item_cmds.size());
+
+        met.clear();
+        collect_newest_hashed(history, h, newest, met, ctx.newest_hash);
         std::sort(met.begin(), met.end());
 
         const tagver_t *X = vtable[x.versions];
@@ -121,6 +162,7 @@ void new_versions_and_commands(ctx_t &ctx)
             Y[t] = D;
 
             if (fixed(tags[t])) continue;
+            ctx.item_cmds.push_back(std::make_pair(key, D));
             // A tag that the item's own lookahead sets again is overwritten
             // on the next transition: its value here is never read.
             if (tags[t].history || look[t] == HIST_ROOT) L.push_back(std::make_pair(key, D));
@@ -130,6 +172,8 @@ void new_versions_and_commands(ctx_t &ctx)
         for (size_t t : lmet) look[t] = HIST_ROOT;
 
         x.versions = vtable.insert_hashed(Y, hash);
+        ctx.item_result[o] = x.versions;
+        ctx.item_ncmds[o] = static_cast<uint32_t>(ctx.item_cmds.size()) - ctx.item_first[o];
     }
 
     // A stable sort by key (insertion sort for the usual few commands), then
@@ -279,7 +323,25 @@ void closure_of(pdetctx_t &ctx)
 {
     closure_posix(ctx);
     prune(ctx);
-    std::sort(ctx.closure.begin(), ctx.closure.end(), cmpby_rule_state);
+    // The items are of distinct NFA states, so the order is total and any
+    // sort gives the same result: insertion sort for the usual short and
+    // nearly sorted closures, with the comparison inlined.
+    std::vector<clos_t> &cl = ctx.closure;
+    auto less = [](const clos_t &x, const clos_t &y) {
+        if (x.state->rule != y.state->rule) return x.state->rule < y.state->rule;
+        return x.state < y.state;
+    };
+    if (cl.size() <= 32) {
+        for (size_t i = 1; i < cl.size(); ++i) {
+            if (!less(cl[i], cl[i - 1])) continue;
+            const clos_t x = cl[i];
+            size_t j = i;
+            for (; j > 0 && less(x, cl[j - 1]); --j) cl[j] = cl[j - 1];
+            cl[j] = x;
+        }
+    } else {
+        std::sort(cl.begin(), cl.end(), less);
+    }
     if (ctx.opts->prectable_algorithm == PRECTABLE_NAIVE) {
         compute_prectable_naive(ctx);
     } else {

@@ -48,12 +48,21 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , version_table(nfa.tags.size())
     , history()
     , kernels()
-    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+    , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
         {}, {}, {}, 0}
     , history_cache()
     , history_cache_used()
     , new_versions()
     , new_commands()
+    , item_stamp()
+    , item_versions()
+    , item_hidx()
+    , item_result()
+    , item_first()
+    , item_ncmds()
+    , item_cmds()
+    , item_clock(0)
+    , item_state(dfa_t::NIL)
     , look_tags_x()
     , look_tags_y()
     , look_tags_tmp()

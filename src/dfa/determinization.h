@@ -85,7 +85,9 @@ struct kernel_buffers_t {
     int32_t max;        // maxtagver + 1 at the last reservation
     tagver_t *x2y;      // stored kernel version -> new kernel version
     tagver_t *y2x;      // new kernel version -> stored kernel version
-    size_t *x2t;        // stored kernel version -> tag
+    tagver_t *copyable; // stored kernel versions bound to another version, of
+                        // tags that keep a register: ncopyable of them
+    size_t ncopyable;
     uint32_t *indegree; // topsort scratch
     tcmd_t *backup;     // saved commands of a mapping attempt
     tagver_t *mapped;   // stored kernel versions with x2y set, nmapped of them
@@ -350,6 +352,24 @@ struct determ_context_t {
     newver_table_t<history_t> new_versions;
     std::vector<std::pair<newver_t, int32_t>> new_commands;  // scratch of one closure
 
+    // Items that came from one origin item, in any closure of one origin
+    // state, carry the same version vector and transition history, so they
+    // get the same new vector (the new versions of one origin state are
+    // shared) and the same candidate commands: per origin item (valid when
+    // `item_stamp` equals `item_clock`, for origin state `item_state`), the
+    // vector and history it was computed for, the new vector, and its
+    // candidate commands item_cmds[item_first .. item_first + item_ncmds)
+    // in the order made.
+    std::vector<uint32_t> item_stamp;
+    std::vector<uint32_t> item_versions;
+    std::vector<uint32_t> item_hidx;
+    std::vector<uint32_t> item_result;
+    std::vector<uint32_t> item_first;
+    std::vector<uint32_t> item_ncmds;
+    std::vector<std::pair<newver_t, int32_t>> item_cmds;
+    uint32_t item_clock;
+    uint32_t item_state;
+
     std::vector<tag_info_t> look_tags_x;
     std::vector<tag_info_t> look_tags_y;
     std::vector<tag_info_t> look_tags_tmp;
@@ -512,6 +532,7 @@ void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
 
 // Grows the kernel buffers for the current closure and `maxtagver`.
 template<typename ctx_t> void reserve_buffers(ctx_t &ctx);
+
 
 } // namespace tarvo
 

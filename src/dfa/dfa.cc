@@ -8,11 +8,71 @@
 
 namespace tarvo {
 
+namespace {
+
+// Freed state records, at most KEEP of them, released at thread exit.
+struct state_cache_t {
+    static constexpr size_t KEEP = 1024;
+    struct block_t {
+        block_t *next;
+    };
+    block_t *blocks;
+    size_t nblocks;
+
+    state_cache_t() : blocks(nullptr), nblocks(0) {}
+    ~state_cache_t()
+    {
+        while (blocks) {
+            block_t *b = blocks;
+            blocks = b->next;
+            ::operator delete(b);
+        }
+    }
+    state_cache_t(const state_cache_t &) = delete;
+    state_cache_t &operator=(const state_cache_t &) = delete;
+};
+
+thread_local state_cache_t state_cache;
+
+} // namespace
+
+void *dfa_state_t::operator new(size_t size)
+{
+    state_cache_t &c = state_cache;
+    if (size == sizeof(dfa_state_t) && c.blocks) {
+        state_cache_t::block_t *b = c.blocks;
+        c.blocks = b->next;
+        --c.nblocks;
+        return b;
+    }
+    return ::operator new(size);
+}
+
+void dfa_state_t::operator delete(void *p, size_t size)
+{
+    static_assert(sizeof(dfa_state_t) >= sizeof(state_cache_t::block_t), "a record holds a link");
+    if (!p) return;
+    state_cache_t &c = state_cache;
+    if (size == sizeof(dfa_state_t) && c.nblocks < state_cache_t::KEEP) {
+        state_cache_t::block_t *b = static_cast<state_cache_t::block_t *>(p);
+        b->next = c.blocks;
+        c.blocks = b;
+        ++c.nblocks;
+        return;
+    }
+    ::operator delete(p);
+}
+
 // The arcs and the command lists share one block of raw storage (arcs
-// first, then the lists): one allocation per state instead of two.
-dfa_state_t::dfa_state_t(size_t nchars)
-    : arcs(static_cast<size_t *>(
-          ::operator new(nchars * sizeof(size_t) + (nchars + 2) * sizeof(tcmd_t *))))
+// first, then the lists): one allocation per state instead of two, or none
+// when the caller provides the block.
+size_t dfa_state_t::block_size(size_t nchars)
+{
+    return nchars * sizeof(size_t) + (nchars + 2) * sizeof(tcmd_t *);
+}
+
+dfa_state_t::dfa_state_t(size_t nchars, void *block)
+    : arcs(static_cast<size_t *>(block ? block : ::operator new(block_size(nchars))))
     , commands(reinterpret_cast<tcmd_t **>(arcs + nchars))
     , command_ids(nullptr)
     , state_commands(nullptr)
@@ -20,6 +80,7 @@ dfa_state_t::dfa_state_t(size_t nchars)
     , rule(Rule::NONE)
     , falls_through(false)
     , needs_fallback(false)
+    , owns_block(block == nullptr)
 {
     static_assert(alignof(size_t) >= alignof(tcmd_t *), "the lists follow the arcs unpadded");
     std::fill(arcs, arcs + nchars, size_t(dfa_t::NIL));
@@ -28,7 +89,7 @@ dfa_state_t::dfa_state_t(size_t nchars)
 
 dfa_state_t::~dfa_state_t()
 {
-    ::operator delete(arcs);  // and the command lists, in the same block
+    if (owns_block) ::operator delete(arcs);  // and the command lists, in the same block
     delete[] command_ids;
 }
 
@@ -45,7 +106,8 @@ dfa_t::dfa_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule)
     , init_commands(nullptr)
     , init_commands_id(0)
     , default_rule(default_rule)
-    , eof_rule(eof_rule) {}
+    , eof_rule(eof_rule)
+    , state_blocks() {}
 
 dfa_t::~dfa_t()
 {

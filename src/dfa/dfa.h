@@ -9,6 +9,7 @@
 #include "src/dfa/tcmd.h"
 #include "src/re/rule.h"
 #include "src/re/tag.h"
+#include "src/util/slab_allocator.h"
 
 namespace tarvo {
 
@@ -29,9 +30,20 @@ struct dfa_state_t {
     size_t rule;               // rule matched when input ends here, or Rule::NONE
     bool falls_through;
     bool needs_fallback;
+    bool owns_block;           // `arcs` is a block of its own, freed with the state
 
-    // Made with no transitions: every arc dfa_t::NIL, every list empty.
-    explicit dfa_state_t(size_t nchars);
+    // Made with no transitions: every arc dfa_t::NIL, every list empty. The
+    // arcs and lists live in `block` (block_size(nchars) bytes that outlive
+    // the state, such as the DFA's `state_blocks`) or, without one, in a
+    // block of the state's own.
+    explicit dfa_state_t(size_t nchars, void *block = nullptr);
+    static size_t block_size(size_t nchars);
+
+    // Records come from a per-thread cache of freed ones: a DFA makes its
+    // states one by one and frees them all together, and the next
+    // compilation makes as many again.
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
     ~dfa_state_t();
     dfa_state_t(const dfa_state_t &) = delete;
     dfa_state_t &operator=(const dfa_state_t &) = delete;
@@ -59,6 +71,9 @@ struct dfa_t {
     uint32_t init_commands_id;
     size_t default_rule;
     size_t eof_rule;
+    // Arcs and command lists of the states made by determinization: one
+    // bump allocation per state instead of a heap block each.
+    slab_allocator_t<262144, 8> state_blocks;
 
     dfa_t(const nfa_t &nfa, size_t default_rule, size_t eof_rule);
     ~dfa_t();

@@ -168,7 +168,8 @@ template<typename ctx_t>
 dfa_state_t *add_state(ctx_t &ctx)
 {
     dfa_t &dfa = ctx.dfa;
-    dfa_state_t *s = new dfa_state_t(dfa.nchars);
+    void *block = dfa.state_blocks.alloc(dfa_state_t::block_size(dfa.nchars));
+    dfa_state_t *s = new dfa_state_t(dfa.nchars, block);
     dfa.states.push_back(s);
     assert(dfa.states.size() == ctx.kernels.size());
     return s;
@@ -354,12 +355,13 @@ void reserve_buffers(ctx_t &ctx)
         if (!ctx.opts->stadfa) {
             b.x2y = alc.template alloct<tagver_t>(m) + b.cap;
             b.y2x = alc.template alloct<tagver_t>(m) + b.cap;
-            b.x2t = alc.template alloct<size_t>(m) + b.cap;
             b.backup = alc.template alloct<tcmd_t>(static_cast<size_t>(b.cap));
             // Each stored version is listed at most once, so m entries suffice.
             b.mapped = alc.template alloct<tagver_t>(m);
             b.nmapped = 0;
             b.mapcap = m;
+            b.copyable = alc.template alloct<tagver_t>(m);
+            b.ncopyable = 0;
             std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
             std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
         }
@@ -524,7 +526,6 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
     const size_t ntags = tags.size();
     kernel_buffers_t &b = ctx.buffers;
     tagver_t *x2y = b.x2y, *y2x = b.y2x;
-    size_t *x2t = b.x2t;
 
     // Undo the previous attempt's entries (see kernel_buffers_t).
     tagver_t *mapped = b.mapped;
@@ -534,6 +535,8 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         x2y[a] = 0;
     }
     b.nmapped = 0;
+    b.ncopyable = 0;
+    tagver_t *copyable = b.copyable;
 
     // A one-to-one renaming of the registers of x onto those of y. The tags
     // of an item's lookahead that keep no history are marked in `look`
@@ -558,11 +561,36 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         std::fill(b.seen_stamp.begin(), b.seen_stamp.end(), 0);
         b.stamp = 1;
     }
+    // Binds version a of x to version c of y for tag t, or fails when
+    // either is bound to another.
+    auto bind = [&](size_t t, tagver_t a, tagver_t c) {
+        if (x2y[a] == 0 && y2x[c] == 0) {
+            assert(b.nmapped < b.mapcap && "mapping list overflow");
+            x2y[a] = c;
+            y2x[c] = a;
+            mapped[b.nmapped++] = a;
+            // Fixed tags are computed from their base and keep no
+            // register: they never need a copy.
+            if (a != c && !fixed(tags[t])) copyable[b.ncopyable++] = a;
+            return true;
+        }
+        return x2y[a] == c && y2x[c] == a;
+    };
     for (size_t i = 0; i < x->size; ++i) {
         const uint32_t xv = x->versions[i], yv = y->versions[i];
         const int32_t lh = static_cast<int32_t>(x->look_hidx[i]);
+        // An earlier item with the same pair of vectors bound every tag but
+        // those of its own lookahead (l1): of those, this item binds the
+        // ones its lookahead leaves. Whatever the order, the same pairs are
+        // bound, so the outcome is the same as with a pass over all tags.
+        int32_t l1 = HIST_ROOT;
+        bool again = false;
         if (b.seen_stamp[xv] == b.stamp) {
-            if (b.seen_versions[xv] == yv && b.seen_look[xv] == x->look_hidx[i]) continue;
+            if (b.seen_versions[xv] == yv) {
+                if (b.seen_look[xv] == x->look_hidx[i]) continue;
+                l1 = static_cast<int32_t>(b.seen_look[xv]);
+                again = true;
+            }
         } else {
             b.seen_stamp[xv] = b.stamp;
             b.seen_versions[xv] = yv;
@@ -579,17 +607,25 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
                 lmet.push_back(t);
             }
         }
+        if (again) {
+            for (int32_t h = l1; h != HIST_ROOT; h = ctx.history.node(h).pred) {
+                const auto &n = ctx.history.node(h);
+                const size_t hi = neg_block_hi(n.idx, n.neg);
+                for (size_t t = neg_block_lo(n.idx, n.neg); t < hi; ++t) {
+                    if (look[t] != HIST_ROOT || tags[t].history) continue;
+                    if (!bind(t, X[t], Y[t])) {
+                        unmark();
+                        return false;
+                    }
+                }
+            }
+            unmark();
+            continue;
+        }
         for (size_t t = 0; t < ntags; ++t) {
             // Overwritten by the lookahead commands before it is read.
             if (look[t] != HIST_ROOT) continue;
-            const tagver_t a = X[t], c = Y[t];
-            if (x2y[a] == 0 && y2x[c] == 0) {
-                assert(b.nmapped < b.mapcap && "mapping list overflow");
-                x2y[a] = c;
-                y2x[c] = a;
-                x2t[a] = t;
-                mapped[b.nmapped++] = a;
-            } else if (x2y[a] != c || y2x[c] != a) {
+            if (!bind(t, X[t], Y[t])) {
                 unmark();
                 return false;
             }
@@ -622,22 +658,20 @@ bool kernel_map_t<ctx_t, regless>::operator()(const kernel_t *x, const kernel_t 
         y2x[c] = 0;
     }
 
-    // Copies for the remaining registers that differ (fixed tags are
-    // computed from their base and keep no register), made in increasing
-    // order of the stored version, which fixes the order of the copies.
-    // Only the versions that need a copy are sorted: usually a few of the
-    // items x tags pairs bound above. They are moved to the front of
-    // `mapped`, which the next attempt still reads whole to clear x2y.
+    // Copies for the remaining registers that differ (those not written by
+    // the transition, whose x2y entry is now zero), made in increasing order
+    // of the stored version, which fixes the order of the copies. Only the
+    // versions bound to another one are looked at: usually a few of the
+    // items x tags pairs bound above.
     size_t ncopies = 0;
-    for (size_t i = 0; i < b.nmapped; ++i) {
-        const tagver_t v = mapped[i], u = x2y[v];
-        if (u == 0 || u == v || fixed(tags[x2t[v]])) continue;
-        std::swap(mapped[ncopies++], mapped[i]);
+    for (size_t i = 0; i < b.ncopyable; ++i) {
+        const tagver_t v = copyable[i];
+        if (x2y[v] != 0) copyable[ncopies++] = v;
     }
-    std::sort(mapped, mapped + ncopies);
+    std::sort(copyable, copyable + ncopies);
     tcmd_t *copies = nullptr, *last = nullptr;
     for (size_t i = 0; i < ncopies; ++i) {
-        const tagver_t v = mapped[i], u = x2y[v];
+        const tagver_t v = copyable[i], u = x2y[v];
         copies = pool.make_copy(copies, std::abs(v), std::abs(u));
         if (!last) last = copies;
     }
