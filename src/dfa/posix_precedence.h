@@ -149,12 +149,14 @@ void compute_prectable_complex(ctx_t &ctx)
     // children are. Children on no path are skipped when met.
     //
     // Every finished node w other than the root leaves a block on `blocks`
-    // (dfs_stack, three entries each): the records of w's subtree, which
-    // are leaves[start, start of the next block or of the parent's own
-    // records); w, the first tag after the parent on their histories; and a
-    // pending height L that every record's height is still to be lowered
-    // to. Blocks of v's children lie on top of the stack when v finishes, in
-    // child order. A node with no configurations of its own and a single
+    // (dfs_stack, one entry each: w, the first tag after the parent on the
+    // block's histories). The block is the records of w's subtree,
+    // leaves[start, start of the next block or of the parent's own
+    // records), and every record's height is still to be lowered to a
+    // pending height L; a finished node's walk fields are free, so w keeps
+    // start in `leaf` and L in `first_arc`. A block holds one record at
+    // least, so there are at most n of them. Blocks of v's children lie on
+    // top of the stack when v finishes, in child order. A node with no configurations of its own and a single
     // child on a path only hands the child's block up (renamed to itself,
     // with L lowered to its own height), so a chain of such nodes costs
     // O(1) per node; elsewhere the blocks are merged and their records'
@@ -187,18 +189,21 @@ void compute_prectable_complex(ctx_t &ctx)
         // The blocks of v's children: the topmost ones whose node is a
         // child of v.
         size_t nb = blocks.size(), fb = nb;
-        while (fb > 0 && nodes[static_cast<size_t>(blocks[fb - 2])].pred == vi) fb -= 3;
+        while (fb > 0 && nodes[static_cast<size_t>(blocks[fb - 1])].pred == vi) --fb;
 
-        if (!root && v.leaf < 0 && nb - fb == 3) {
+        if (!root && v.leaf < 0 && nb - fb == 1) {
             // An inner node with a single child on a path: hand its block up.
-            blocks[fb + 1] = vi;
-            blocks[fb + 2] = std::min(blocks[fb + 2], h);
+            const node_t &w = nodes[static_cast<size_t>(blocks[fb])];
+            v.leaf = w.leaf;
+            v.first_arc = std::min(w.first_arc, h);
+            blocks[fb] = vi;
             vi = v.pred;
             continue;
         }
 
         const size_t own = top;
-        const size_t start = fb < nb ? static_cast<size_t>(blocks[fb]) : own;
+        const size_t start = fb < nb
+            ? static_cast<size_t>(nodes[static_cast<size_t>(blocks[fb])].leaf) : own;
 
         // Configurations whose histories end here: they part from each
         // other nowhere. Only at the root can their origins differ (a node's
@@ -232,11 +237,10 @@ void compute_prectable_complex(ctx_t &ctx)
         // records against v's own records and those of the newer children's
         // blocks, all of which part from them at v.
         size_t bend = own;  // end of the block being merged
-        for (size_t b = nb; b > fb; b -= 3) {
-            const size_t bstart = static_cast<size_t>(blocks[b - 3]);
-            const int32_t w = blocks[b - 2];
-            const int32_t lower = std::min(blocks[b - 1], h);
-            const node_t &qn = nodes[static_cast<size_t>(w)];
+        for (size_t b = nb; b > fb; --b) {
+            const node_t &qn = nodes[static_cast<size_t>(blocks[b - 1])];
+            const size_t bstart = static_cast<size_t>(qn.leaf);
+            const int32_t lower = std::min(qn.first_arc, h);
 
             for (size_t qi = bstart; qi < bend; ++qi) {
                 auto &q = leaves[qi];
@@ -276,9 +280,9 @@ void compute_prectable_complex(ctx_t &ctx)
             // Against the newer children's blocks, whose records are
             // already brought down to h.
             size_t pend = own;
-            for (size_t c = nb; c > b; c -= 3) {
-                const size_t pstart = static_cast<size_t>(blocks[c - 3]);
-                const node_t &pn = nodes[static_cast<size_t>(blocks[c - 2])];
+            for (size_t c = nb; c > b; --c) {
+                const node_t &pn = nodes[static_cast<size_t>(blocks[c - 1])];
+                const size_t pstart = static_cast<size_t>(pn.leaf);
 
                 // The first tags after v on each side decide a tie of
                 // heights within one origin.
@@ -321,9 +325,9 @@ void compute_prectable_complex(ctx_t &ctx)
 
         // v's whole subtree now comes up through v as one block.
         blocks.resize(fb);
-        blocks.push_back(static_cast<int32_t>(start));
         blocks.push_back(vi);
-        blocks.push_back(PREC_NO_HEIGHT);
+        v.leaf = static_cast<int32_t>(start);
+        v.first_arc = PREC_NO_HEIGHT;
         vi = v.pred;
     }
 }
