@@ -124,6 +124,10 @@ inline bool relax_gor1(ctx_t &ctx, const conf_type &y)
         z = y;
     }
 
+    // A state without epsilon arcs has nothing to scan: it goes on neither
+    // stack, and an improvement needs no rescan.
+    if (t->kind == nfa_state_t::RAN || t->kind == nfa_state_t::FIN) return false;
+
     if (t->status == GOR1_NEW) {
         ctx.topsort_stack.push_back(t);
         t->next_arc = 0;
@@ -213,7 +217,9 @@ void closure_posix_gor1(ctx_t &ctx, gor1_seed_t seed)
             } else {
                 closure[s->closure_pos] = x;
             }
-            topsort.push_back(s);
+            if (s->kind == nfa_state_t::ALT || s->kind == nfa_state_t::TAG) {
+                topsort.push_back(s);
+            }
         }
     } else {
         for (size_t i = 0; i < reach.size(); ++i) {

@@ -12,14 +12,17 @@
 // - compute_prectable_complex walks the history tree once, depth first, and
 //   decides every pair at the node where the two histories part, in
 //   O(n^2 + history size). Each configuration is a record on `leaf_stack`
-//   that rises from its own node towards the root, carrying the minimum tag
-//   height of its path so far. At a finished node v the records of v's own
-//   configurations are pushed, then the records of each child's subtree
-//   (contiguous blocks below, newest child first) are lowered to v's height
-//   and compared with every record above their block: those are v's own
-//   records and those of v's newer children, and all of them part from the
-//   block at v. The first tags after v are the tags of the children the
-//   records came up through (`subtree`), or none for v's own records.
+//   carrying the minimum tag height of its path so far; the records of a
+//   finished subtree are one contiguous block, described on a block stack
+//   by its start, the subtree's top node and a height still to be applied
+//   to all its records. At a finished node v the records of v's own
+//   configurations are pushed, then each child's block (newest child first)
+//   is lowered to v's height and compared with v's own records and with the
+//   newer children's blocks: all of them part from it at v. The first tags
+//   after v are the blocks' top nodes, or none for v's own records. A node
+//   with neither configurations of its own nor a second child on a path
+//   just hands its child's block up, so long tag chains cost O(1) a node.
+//   A closure of one configuration needs only its diagonal entry.
 //
 // Both give every pair the same result. The stored heights differ in two
 // places only, neither of which is read by a comparison: for two
@@ -33,8 +36,8 @@
 // context do): `nfa` (tag heights), `history` (a phistory_t), `closure`,
 // `old_prectable` with `old_prectable_dim` (read), `new_prectable` (written,
 // row length n), and for the walk the scratch `sorted_confs`, `leaf_counts`,
-// `dfs_stack` and `leaf_stack` (records of four 32-bit fields: k, origin,
-// subtree, height; room for n).
+// `dfs_stack` (the block stack) and `leaf_stack` (records with 32-bit
+// fields k, origin and height; room for n).
 #ifndef TARVO_SRC_DFA_POSIX_PRECEDENCE_H
 #define TARVO_SRC_DFA_POSIX_PRECEDENCE_H
 
@@ -101,6 +104,18 @@ void compute_prectable_complex(ctx_t &ctx)
         count[0] = 0;
         return;
     }
+    if (n == 1) {
+        // Only the diagonal entry: what the walk would store for a
+        // configuration alone at its node.
+        const int32_t hi = conf_hidx(cl[0]);
+        const int32_t h = hi == HIST_ROOT ? PREC_NO_HEIGHT
+            : tags[nodes[static_cast<size_t>(hi)].idx].height;
+        newtab[0] = prec_entry(0, h);
+        sorted[0] = 0;
+        count[0] = 0;
+        count[1] = 1;
+        return;
+    }
 
     // Number the nodes at which configurations' histories end (leaves), and
     // mark the nodes on their paths as inner nodes; the walk skips the rest.
@@ -129,30 +144,66 @@ void compute_prectable_complex(ctx_t &ctx)
         sorted[--count[static_cast<size_t>(v.leaf)]] = static_cast<uint32_t>(k - 1);
     }
 
-    // Depth-first walk from the root, children oldest first; each node is
-    // processed when all its children are.
+    // Depth-first walk from the root, children oldest first, by the parent
+    // links (no stack of nodes): each node is finished when all its
+    // children are. Children on no path are skipped when met.
+    //
+    // Every finished node w other than the root leaves a block on `blocks`
+    // (dfs_stack, one entry each: w, the first tag after the parent on the
+    // block's histories). The block is the records of w's subtree,
+    // leaves[start, start of the next block or of the parent's own
+    // records), and every record's height is still to be lowered to a
+    // pending height L; a finished node's walk fields are free, so w keeps
+    // start in `leaf` and L in `first_arc`. A block holds one record at
+    // least, so there are at most n of them. Blocks of v's children lie on
+    // top of the stack when v finishes, in child order. A node with no configurations of its own and a single
+    // child on a path only hands the child's block up (renamed to itself,
+    // with L lowered to its own height), so a chain of such nodes costs
+    // O(1) per node; elsewhere the blocks are merged and their records'
+    // heights brought down to date.
+    std::vector<int32_t> &blocks = stack;
+    blocks.clear();
     size_t top = 0;  // records on leaf_stack
-    stack.clear();
-    stack.push_back(HIST_ROOT);
-    while (!stack.empty()) {
-        const int32_t vi = stack.back();
+    int32_t vi = HIST_ROOT;
+    for (;;) {
         node_t &v = nodes[static_cast<size_t>(vi)];
 
-        if (v.leaf == phistory_t::NOT_ON_PATH) {
-            stack.pop_back();
-            continue;
-        }
-        if (v.first_arc != -1) {
+        // Descend into the next child on a path, if any.
+        int32_t next = -1;
+        while (v.first_arc != -1) {
             const arc_t &a = arcs[static_cast<size_t>(v.first_arc)];
             v.first_arc = a.next;
-            stack.push_back(a.node);
+            if (nodes[static_cast<size_t>(a.node)].leaf != phistory_t::NOT_ON_PATH) {
+                next = a.node;
+                break;
+            }
+        }
+        if (next != -1) {
+            vi = next;
             continue;
         }
-        stack.pop_back();
 
         const bool root = vi == HIST_ROOT;
         const int32_t h = root ? PREC_NO_HEIGHT : tags[v.idx].height;
+
+        // The blocks of v's children: the topmost ones whose node is a
+        // child of v.
+        size_t nb = blocks.size(), fb = nb;
+        while (fb > 0 && nodes[static_cast<size_t>(blocks[fb - 1])].pred == vi) --fb;
+
+        if (!root && v.leaf < 0 && nb - fb == 1) {
+            // An inner node with a single child on a path: hand its block up.
+            const node_t &w = nodes[static_cast<size_t>(blocks[fb])];
+            v.leaf = w.leaf;
+            v.first_arc = std::min(w.first_arc, h);
+            blocks[fb] = vi;
+            vi = v.pred;
+            continue;
+        }
+
         const size_t own = top;
+        const size_t start = fb < nb
+            ? static_cast<size_t>(nodes[static_cast<size_t>(blocks[fb])].leaf) : own;
 
         // Configurations whose histories end here: they part from each
         // other nowhere. Only at the root can their origins differ (a node's
@@ -165,7 +216,6 @@ void compute_prectable_complex(ctx_t &ctx)
                 assert(top < n && "a configuration pushed twice");
                 leaves[top].k = k;
                 leaves[top].origin = cl[k].origin;
-                leaves[top].subtree = 0;
                 leaves[top].height = h;
                 ++top;
             }
@@ -183,61 +233,102 @@ void compute_prectable_complex(ctx_t &ctx)
             }
         }
 
-        // Merge the children's blocks, newest child first. Records in
-        // [merged, top) belong to v or to children already merged.
-        size_t merged = own;
-        for (int32_t ai = v.last_arc; ai != -1; ai = arcs[static_cast<size_t>(ai)].prev) {
-            const int32_t w = arcs[static_cast<size_t>(ai)].node;
-            size_t lo = merged;
-            while (lo > 0 && leaves[lo - 1].subtree == w) --lo;
+        // Merge the children's blocks, newest child first: each block's
+        // records against v's own records and those of the newer children's
+        // blocks, all of which part from them at v.
+        size_t bend = own;  // end of the block being merged
+        for (size_t b = nb; b > fb; --b) {
+            const node_t &qn = nodes[static_cast<size_t>(blocks[b - 1])];
+            const size_t bstart = static_cast<size_t>(qn.leaf);
+            const int32_t lower = std::min(qn.first_arc, h);
 
-            for (size_t qi = merged; qi > lo; --qi) {
-                auto &q = leaves[qi - 1];
-                q.height = std::min(q.height, h);
-                const node_t &qn = nodes[static_cast<size_t>(q.subtree)];
+            for (size_t qi = bstart; qi < bend; ++qi) {
+                auto &q = leaves[qi];
+                q.height = std::min(q.height, lower);
 
-                for (size_t pi = top; pi > merged; --pi) {
-                    const auto &p = leaves[pi - 1];
-                    int32_t hq = q.height, hp = p.height, a;
-                    const bool inherit = root && q.origin != p.origin;
-                    int32_t eq = 0;
-                    if (inherit) {
-                        eq = oldtab[q.origin * olddim + p.origin];
-                        const int32_t ep = oldtab[p.origin * olddim + q.origin];
-                        hq = std::min(hq, prec_height(eq));
-                        hp = std::min(hp, prec_height(ep));
+                if (!root) {
+                    // v's own records end at v: a prefix of q's history,
+                    // with height h >= q's, so q always loses.
+                    const int32_t hq = q.height;
+                    for (size_t pi = own; pi < top; ++pi) {
+                        const auto &p = leaves[pi];
+                        newtab[q.k * n + p.k] = prec_entry(1, hq);
+                        newtab[p.k * n + q.k] = prec_entry(-1, h);
                     }
-
-                    if (hq > hp) {
-                        a = -1;
-                    } else if (hq < hp) {
-                        a = 1;
-                    } else if (inherit) {
-                        a = prec_result(eq);
-                    } else if (p.subtree == 0) {
-                        // p's history ends at v: a prefix of q's.
-                        a = 1;
-                    } else {
-                        // The first tags after v on each side.
-                        const node_t &pn = nodes[static_cast<size_t>(p.subtree)];
-                        if (qn.neg) a = 1;
-                        else if (pn.neg) a = -1;
-                        else if (qn.idx & 1) a = -1;
-                        else if (pn.idx & 1) a = 1;
-                        else if (qn.idx < pn.idx) a = -1;
-                        else if (qn.idx > pn.idx) a = 1;
-                        else a = 0;
+                } else {
+                    for (size_t pi = own; pi < top; ++pi) {
+                        const auto &p = leaves[pi];
+                        int32_t hq = q.height, hp = p.height, a;
+                        const bool inherit = q.origin != p.origin;
+                        int32_t eq = 0;
+                        if (inherit) {
+                            eq = oldtab[q.origin * olddim + p.origin];
+                            const int32_t ep = oldtab[p.origin * olddim + q.origin];
+                            hq = std::min(hq, prec_height(eq));
+                            hp = std::min(hp, prec_height(ep));
+                        }
+                        if (hq > hp) a = -1;
+                        else if (hq < hp) a = 1;
+                        else if (inherit) a = prec_result(eq);
+                        else a = 1;  // p's history ends at v: a prefix of q's
+                        newtab[q.k * n + p.k] = prec_entry(a, hq);
+                        newtab[p.k * n + q.k] = prec_entry(-a, hp);
                     }
-
-                    newtab[q.k * n + p.k] = prec_entry(a, hq);
-                    newtab[p.k * n + q.k] = prec_entry(-a, hp);
                 }
             }
-            merged = lo;
+
+            // Against the newer children's blocks, whose records are
+            // already brought down to h.
+            size_t pend = own;
+            for (size_t c = nb; c > b; --c) {
+                const node_t &pn = nodes[static_cast<size_t>(blocks[c - 1])];
+                const size_t pstart = static_cast<size_t>(pn.leaf);
+
+                // The first tags after v on each side decide a tie of
+                // heights within one origin.
+                int32_t tie;
+                if (qn.neg) tie = 1;
+                else if (pn.neg) tie = -1;
+                else if (qn.idx & 1) tie = -1;
+                else if (pn.idx & 1) tie = 1;
+                else if (qn.idx < pn.idx) tie = -1;
+                else if (qn.idx > pn.idx) tie = 1;
+                else tie = 0;
+
+                for (size_t qi = bstart; qi < bend; ++qi) {
+                    const auto &q = leaves[qi];
+                    for (size_t pi = pstart; pi < pend; ++pi) {
+                        const auto &p = leaves[pi];
+                        int32_t hq = q.height, hp = p.height, a;
+                        const bool inherit = root && q.origin != p.origin;
+                        int32_t eq = 0;
+                        if (inherit) {
+                            eq = oldtab[q.origin * olddim + p.origin];
+                            const int32_t ep = oldtab[p.origin * olddim + q.origin];
+                            hq = std::min(hq, prec_height(eq));
+                            hp = std::min(hp, prec_height(ep));
+                        }
+                        if (hq > hp) a = -1;
+                        else if (hq < hp) a = 1;
+                        else if (inherit) a = prec_result(eq);
+                        else a = tie;
+                        newtab[q.k * n + p.k] = prec_entry(a, hq);
+                        newtab[p.k * n + q.k] = prec_entry(-a, hp);
+                    }
+                }
+                pend = pstart;
+            }
+            bend = bstart;
         }
 
-        // v's whole subtree now comes up through v.
-        for (size_t i = merged; i < top; ++i) leaves[i].subtree = vi;
+        if (root) break;
+
+        // v's whole subtree now comes up through v as one block.
+        blocks.resize(fb);
+        blocks.push_back(vi);
+        v.leaf = static_cast<int32_t>(start);
+        v.first_arc = PREC_NO_HEIGHT;
+        vi = v.pred;
     }
 }
 
