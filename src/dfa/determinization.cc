@@ -444,10 +444,14 @@ public:
     // Classes j and k move the same items of the kernel.
     bool same_items(uint32_t j, uint32_t k) const
     {
+        // Lists are a few items long: compared inline, not by memcmp.
         const uint32_t n = first[j + 1] - first[j];
-        return n == first[k + 1] - first[k]
-            && std::equal(items.begin() + first[j], items.begin() + first[j] + n,
-                          items.begin() + first[k]);
+        if (n != first[k + 1] - first[k]) return false;
+        const uint32_t *p = items.data() + first[j], *q = items.data() + first[k];
+        for (uint32_t i = 0; i < n; ++i) {
+            if (p[i] != q[i]) return false;
+        }
+        return true;
     }
 
     // reach_on_symbol(ctx, k) from the lists.
