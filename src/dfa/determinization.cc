@@ -49,7 +49,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , history()
     , kernels()
     , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
-        {}, {}, {}, 0}
+        {}, {}, {}, 0, 0}
     , history_cache()
     , history_cache_used()
     , new_versions()
