@@ -49,7 +49,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , history()
     , kernels()
     , buffers{0, nullptr, 0, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0,
-        {}, {}, {}, 0}
+        {}, {}, {}, 0, 0}
     , history_cache()
     , history_cache_used()
     , new_versions()
@@ -444,10 +444,14 @@ public:
     // Classes j and k move the same items of the kernel.
     bool same_items(uint32_t j, uint32_t k) const
     {
+        // Lists are a few items long: compared inline, not by memcmp.
         const uint32_t n = first[j + 1] - first[j];
-        return n == first[k + 1] - first[k]
-            && std::equal(items.begin() + first[j], items.begin() + first[j] + n,
-                          items.begin() + first[k]);
+        if (n != first[k + 1] - first[k]) return false;
+        const uint32_t *p = items.data() + first[j], *q = items.data() + first[k];
+        for (uint32_t i = 0; i < n; ++i) {
+            if (p[i] != q[i]) return false;
+        }
+        return true;
     }
 
     // reach_on_symbol(ctx, k) from the lists.
@@ -495,6 +499,23 @@ void determinize(ctx_t &ctx)
     class_items_t moves;
     const size_t nchars = ctx.dfa.nchars;
 
+    // A copied transition adds only its commands to what determinization
+    // holds: after a copy the budget is determ_bytes at the last full count
+    // plus what the command pool has grown by since. The first moving class
+    // of a state is never a copy (there is no earlier class to copy), so a
+    // copy always follows a full count of the same state.
+    size_t counted = 0, pool_counted = 0;
+    auto check_budget = [&ctx, &counted, &pool_counted]() {
+        counted = determ_bytes(ctx);
+        pool_counted = ctx.dfa.tcpool.bytes();
+        check_dfa_budget(ctx.kernels.size(), counted);
+    };
+    auto check_budget_after_copy = [&ctx, &counted, &pool_counted]() {
+        const size_t n = counted + (ctx.dfa.tcpool.bytes() - pool_counted);
+        assert(n == determ_bytes(ctx));
+        check_dfa_budget(ctx.kernels.size(), n);
+    };
+
     // The loop sees the states that it adds.
     for (uint32_t i = 0; i < ctx.kernels.size(); ++i) {
         ctx.origin = i;
@@ -521,20 +542,19 @@ void determinize(ctx_t &ctx)
             // after the previous class, still holds.
             if (k > 0 && moves.same_items(k - 1, k)) {
                 copy_transition(ctx, k - 1, k);
-                if (ctx.dfa.states[i]->commands[k]) {
-                    check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
-                }
+                if (ctx.dfa.states[i]->commands[k]) check_budget_after_copy();
                 continue;
             }
             moves.reach(ctx, k);
             const uint32_t j = memo.find_or_add(ctx.reach, k);
             if (j != dfa_t::NIL) {
                 copy_transition(ctx, j, k);
+                check_budget_after_copy();
             } else {
                 tagged_epsilon_closure(ctx);
                 find_state(ctx);
+                check_budget();
             }
-            check_dfa_budget(ctx.kernels.size(), determ_bytes(ctx));
         }
     }
 

@@ -101,6 +101,10 @@ struct kernel_buffers_t {
     std::vector<uint32_t> seen_versions;
     std::vector<uint32_t> seen_look;
     uint32_t stamp;
+    // x2y and y2x are valid (zero, or an entry listed in `mapped`) at the
+    // indices of magnitude below `zeroed`: they are cleared as the versions
+    // in use grow, not over their whole capacity at once.
+    int32_t zeroed;
 };
 
 // Key of a version created while leaving one origin state: a tag, the

@@ -362,11 +362,29 @@ void reserve_buffers(ctx_t &ctx)
             b.mapcap = m;
             b.copyable = alc.template alloct<tagver_t>(m);
             b.ncopyable = 0;
-            std::fill(b.x2y - b.cap, b.x2y + b.cap + 1, 0);
-            std::fill(b.y2x - b.cap, b.y2x + b.cap + 1, 0);
+            b.zeroed = 0;
         }
     }
     b.max = maxv + 1;
+
+    // Mapping reads x2y and y2x at versions of magnitude up to maxv only:
+    // the arrays are cleared that far, and then twice as far at least each
+    // time the versions outgrow the cleared part (a few clears per growth
+    // of the arrays, not one per new version).
+    if (!ctx.opts->stadfa && b.zeroed <= maxv) {
+        const int32_t w = b.zeroed;
+        const int32_t z = std::min(std::max(maxv, 2 * w), b.cap);
+        if (w == 0) {
+            std::fill(b.x2y - z, b.x2y + z + 1, 0);
+            std::fill(b.y2x - z, b.y2x + z + 1, 0);
+        } else {
+            std::fill(b.x2y - z, b.x2y - w + 1, 0);
+            std::fill(b.x2y + w, b.x2y + z + 1, 0);
+            std::fill(b.y2x - z, b.y2x - w + 1, 0);
+            std::fill(b.y2x + w, b.y2x + z + 1, 0);
+        }
+        b.zeroed = z + 1;
+    }
 }
 
 template<typename ctx_t, bool stadfa, bool regless>

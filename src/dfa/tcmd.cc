@@ -131,11 +131,14 @@ tcmd_t *tcpool_t::copy_add(tcmd_t *next, tagver_t lhs, tagver_t rhs, const tagve
     return p;
 }
 
-tcmd_t *tcpool_t::copy_list(const tcmd_t *list)
+tcmd_t *tcpool_t::copy_nonempty(const tcmd_t *list)
 {
+    // Most commands are copies, whose history is the terminator alone.
     tcmd_t *head = nullptr, **tail = &head;
     for (const tcmd_t *p = list; p; p = p->next) {
-        tcmd_t *q = copy_add(nullptr, p->lhs, p->rhs, p->history);
+        tcmd_t *q = p->history[0] == 0
+            ? make_copy(nullptr, p->lhs, p->rhs)
+            : copy_add(nullptr, p->lhs, p->rhs, p->history);
         *tail = q;
         tail = &q->next;
     }

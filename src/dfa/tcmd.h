@@ -103,8 +103,10 @@ public:
                      const history_t &history, int32_t hidx, size_t tag);
     // A command with a copy of the zero-terminated `history`.
     tcmd_t *copy_add(tcmd_t *next, tagver_t lhs, tagver_t rhs, const tagver_t *history);
-    // New records with the commands of `list`, in the same order.
-    tcmd_t *copy_list(const tcmd_t *list);
+    // New records with the commands of `list`, in the same order. Inline
+    // for the empty list, which most transitions have.
+    tcmd_t *copy_list(const tcmd_t *list) { return list ? copy_nonempty(list) : nullptr; }
+    tcmd_t *copy_nonempty(const tcmd_t *list);
 
     // Identifier of the list (stored by pointer: never change it afterwards).
     uint32_t insert(const tcmd_t *cmd);
