@@ -236,6 +236,27 @@ void compute_prectable_complex(ctx_t &ctx)
         // Merge the children's blocks, newest child first: each block's
         // records against v's own records and those of the newer children's
         // blocks, all of which part from them at v.
+        // The entries of records q and p that part at v: the lower height
+        // loses; records of different origins at the root inherit the
+        // old table's heights and, on equal heights, its result; otherwise
+        // `tie` decides.
+        auto compare = [&](const auto &q, const auto &p, int32_t tie) {
+            int32_t hq = q.height, hp = p.height, a;
+            const bool inherit = root && q.origin != p.origin;
+            int32_t eq = 0;
+            if (inherit) {
+                eq = oldtab[q.origin * olddim + p.origin];
+                const int32_t ep = oldtab[p.origin * olddim + q.origin];
+                hq = std::min(hq, prec_height(eq));
+                hp = std::min(hp, prec_height(ep));
+            }
+            if (hq > hp) a = -1;
+            else if (hq < hp) a = 1;
+            else if (inherit) a = prec_result(eq);
+            else a = tie;
+            newtab[q.k * n + p.k] = prec_entry(a, hq);
+            newtab[p.k * n + q.k] = prec_entry(-a, hp);
+        };
         size_t bend = own;  // end of the block being merged
         for (size_t b = nb; b > fb; --b) {
             const node_t &qn = nodes[static_cast<size_t>(blocks[b - 1])];
@@ -256,24 +277,8 @@ void compute_prectable_complex(ctx_t &ctx)
                         newtab[p.k * n + q.k] = prec_entry(-1, h);
                     }
                 } else {
-                    for (size_t pi = own; pi < top; ++pi) {
-                        const auto &p = leaves[pi];
-                        int32_t hq = q.height, hp = p.height, a;
-                        const bool inherit = q.origin != p.origin;
-                        int32_t eq = 0;
-                        if (inherit) {
-                            eq = oldtab[q.origin * olddim + p.origin];
-                            const int32_t ep = oldtab[p.origin * olddim + q.origin];
-                            hq = std::min(hq, prec_height(eq));
-                            hp = std::min(hp, prec_height(ep));
-                        }
-                        if (hq > hp) a = -1;
-                        else if (hq < hp) a = 1;
-                        else if (inherit) a = prec_result(eq);
-                        else a = 1;  // p's history ends at v: a prefix of q's
-                        newtab[q.k * n + p.k] = prec_entry(a, hq);
-                        newtab[p.k * n + q.k] = prec_entry(-a, hp);
-                    }
+                    // p's history ends at v: a prefix of q's.
+                    for (size_t pi = own; pi < top; ++pi) compare(q, leaves[pi], 1);
                 }
             }
 
@@ -297,24 +302,7 @@ void compute_prectable_complex(ctx_t &ctx)
 
                 for (size_t qi = bstart; qi < bend; ++qi) {
                     const auto &q = leaves[qi];
-                    for (size_t pi = pstart; pi < pend; ++pi) {
-                        const auto &p = leaves[pi];
-                        int32_t hq = q.height, hp = p.height, a;
-                        const bool inherit = root && q.origin != p.origin;
-                        int32_t eq = 0;
-                        if (inherit) {
-                            eq = oldtab[q.origin * olddim + p.origin];
-                            const int32_t ep = oldtab[p.origin * olddim + q.origin];
-                            hq = std::min(hq, prec_height(eq));
-                            hp = std::min(hp, prec_height(ep));
-                        }
-                        if (hq > hp) a = -1;
-                        else if (hq < hp) a = 1;
-                        else if (inherit) a = prec_result(eq);
-                        else a = tie;
-                        newtab[q.k * n + p.k] = prec_entry(a, hq);
-                        newtab[p.k * n + q.k] = prec_entry(-a, hp);
-                    }
+                    for (size_t pi = pstart; pi < pend; ++pi) compare(q, leaves[pi], tie);
                 }
                 pend = pstart;
             }
