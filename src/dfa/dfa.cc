@@ -1,66 +1,37 @@
 // The tagged DFA record and its states.
 #include "src/dfa/dfa.h"
 
+#include <assert.h>
 #include <algorithm>
 #include <new>
 
 #include "src/nfa/nfa.h"
+#include "src/util/free_list.h"
 
 namespace tarvo {
 
 namespace {
 
-// Freed state records, at most KEEP of them, released at thread exit.
-struct state_cache_t {
-    static constexpr size_t KEEP = 1024;
-    struct block_t {
-        block_t *next;
-    };
-    block_t *blocks;
-    size_t nblocks;
-
-    state_cache_t() : blocks(nullptr), nblocks(0) {}
-    ~state_cache_t()
-    {
-        while (blocks) {
-            block_t *b = blocks;
-            blocks = b->next;
-            ::operator delete(b);
-        }
-    }
-    state_cache_t(const state_cache_t &) = delete;
-    state_cache_t &operator=(const state_cache_t &) = delete;
-};
-
-thread_local state_cache_t state_cache;
+// Freed state records are kept for the thread's next DFA in the pool that
+// syntax-tree nodes use (free_list's kept blocks: bounded, released at
+// thread exit, and bypassed under AddressSanitizer); no record is ever a
+// member of the list.
+thread_local free_list<dfa_state_t *> state_pool;
 
 } // namespace
 
 void *dfa_state_t::operator new(size_t size)
 {
-    state_cache_t &c = state_cache;
-    if (size == sizeof(dfa_state_t) && c.blocks) {
-        state_cache_t::block_t *b = c.blocks;
-        c.blocks = b->next;
-        --c.nblocks;
-        return b;
-    }
-    return ::operator new(size);
+    assert(size == sizeof(dfa_state_t));
+    static_cast<void>(size);
+    return state_pool.take_block();
 }
 
 void dfa_state_t::operator delete(void *p, size_t size)
 {
-    static_assert(sizeof(dfa_state_t) >= sizeof(state_cache_t::block_t), "a record holds a link");
-    if (!p) return;
-    state_cache_t &c = state_cache;
-    if (size == sizeof(dfa_state_t) && c.nblocks < state_cache_t::KEEP) {
-        state_cache_t::block_t *b = static_cast<state_cache_t::block_t *>(p);
-        b->next = c.blocks;
-        c.blocks = b;
-        ++c.nblocks;
-        return;
-    }
-    ::operator delete(p);
+    assert(size == sizeof(dfa_state_t));
+    static_cast<void>(size);
+    if (p) state_pool.give_block(p);
 }
 
 // The arcs and the command lists share one block of raw storage (arcs

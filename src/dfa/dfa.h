@@ -39,9 +39,9 @@ struct dfa_state_t {
     explicit dfa_state_t(size_t nchars, void *block = nullptr);
     static size_t block_size(size_t nchars);
 
-    // Records come from a per-thread cache of freed ones: a DFA makes its
-    // states one by one and frees them all together, and the next
-    // compilation makes as many again.
+    // Records come from a per-thread pool of freed ones (see dfa.cc): a DFA
+    // makes its states one by one and frees them all together, and the
+    // next compilation makes as many again.
     static void *operator new(size_t size);
     static void operator delete(void *p, size_t size);
     ~dfa_state_t();
