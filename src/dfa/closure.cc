@@ -327,10 +327,7 @@ void closure_of(pdetctx_t &ctx)
     // sort gives the same result: insertion sort for the usual short and
     // nearly sorted closures, with the comparison inlined.
     std::vector<clos_t> &cl = ctx.closure;
-    auto less = [](const clos_t &x, const clos_t &y) {
-        if (x.state->rule != y.state->rule) return x.state->rule < y.state->rule;
-        return x.state < y.state;
-    };
+    auto less = [](const clos_t &x, const clos_t &y) { return cmpby_rule_state(x, y); };
     if (cl.size() <= 32) {
         for (size_t i = 1; i < cl.size(); ++i) {
             if (!less(cl[i], cl[i - 1])) continue;
