@@ -271,6 +271,15 @@ class newver_table_t {
 public:
     newver_table_t() : entries(), slots(), nkeys(0) {}
 
+    // Room for n entries without growing; called on an empty table.
+    void reserve(size_t n)
+    {
+        size_t m = 64;
+        while (m < n) m *= 2;
+        entries.reserve(m);
+        if (slots.size() < m) slots.assign(m, NONE);
+    }
+
     // The number of distinct keys.
     size_t size() const { return nkeys; }
 
