@@ -126,6 +126,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     new_commands.reserve(ntags);
     item_cmds.reserve(2 * ntags);
     new_versions.reserve(2 * ntags);
+    history.nodes.reserve(4 * nstates);
     if constexpr (std::is_same<history_t, phistory_t>::value) history.arcs.reserve(4 * nstates);
     kernels.reserve(64);
     dfa.states.reserve(64);
