@@ -364,13 +364,15 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         uint32_t lo, hi, k;
     } runs[255];
     size_t nruns = 0;
-    for (size_t b = 1; nloops > 0 && b < 256; ++b) {
-        const uint32_t k = dfa.columns[b];
-        if (nruns > 0 && runs[nruns - 1].k == k) {
-            runs[nruns - 1].hi = static_cast<uint32_t>(b + 1);
-        } else {
-            runs[nruns++] = {static_cast<uint32_t>(b), static_cast<uint32_t>(b + 1), k};
+    if (nloops > 0) {
+        uint32_t lo = 1, k = dfa.columns[1];
+        for (uint32_t b = 2; b < 256; ++b) {
+            if (dfa.columns[b] == k) continue;
+            runs[nruns++] = {lo, b, k};
+            lo = b;
+            k = dfa.columns[b];
         }
+        runs[nruns++] = {lo, 256, k};
     }
     for (size_t i = 0; i < nstates; ++i) {
         if (!info[i].self) continue;
