@@ -265,9 +265,14 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         n.loop = matcher_t::NO_LOOP;
         n.fin = s->rule != Rule::NONE;
         n.rerun = 0;
+        // Four arcs a round: this runs over every transition of the DFA.
         const size_t *arcs = s->arcs;
         bool self = false;
-        for (size_t k = 0; k < nchars; ++k) self |= arcs[k] == i;
+        size_t k = 0;
+        for (; k + 4 <= nchars; k += 4) {
+            self |= (arcs[k] == i) | (arcs[k + 1] == i) | (arcs[k + 2] == i) | (arcs[k + 3] == i);
+        }
+        for (; k < nchars; ++k) self |= arcs[k] == i;
         n.self = self;
     }
     // Room for a few commands per state: most DFAs need no more, and the
@@ -352,6 +357,23 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         ++nloops;
     }
     dfa.loops.assign(nloops * 256, 0);
+    // Bytes 1 to 255 as runs of bytes of one class. A class is usually one
+    // range of bytes, so there are about as many runs as classes, and a
+    // loop table is filled run by run rather than byte by byte.
+    struct run_t {
+        uint32_t lo, hi, k;
+    } runs[255];
+    size_t nruns = 0;
+    if (nloops > 0) {
+        uint32_t lo = 1, k = dfa.columns[1];
+        for (uint32_t b = 2; b < 256; ++b) {
+            if (dfa.columns[b] == k) continue;
+            runs[nruns++] = {lo, b, k};
+            lo = b;
+            k = dfa.columns[b];
+        }
+        runs[nruns++] = {lo, 256, k};
+    }
     for (size_t i = 0; i < nstates; ++i) {
         if (!info[i].self) continue;
         const size_t *arcs = dfa.states[i]->arcs;
@@ -359,8 +381,11 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         for (size_t k = 0; k < nchars; ++k) {
             stays[k] = arcs[k] == i && (again || plain_step(i, k, i));
         }
+        // The table is all zeros (and byte 0 never stays).
         uint8_t *table = dfa.loops.data() + info[i].loop;
-        for (size_t b = 1; b < 256; ++b) table[b] = stays[dfa.columns[b]];
+        for (size_t r = 0; r < nruns; ++r) {
+            if (stays[runs[r].k]) memset(table + runs[r].lo, 1, runs[r].hi - runs[r].lo);
+        }
     }
 
     // Then every entry in one pass: stops, plain steps, and actions for

@@ -150,6 +150,8 @@ void new_versions_and_commands(ctx_t &ctx)
         for (size_t t : met) {
             const newver_t key = {t, tags[t].history ? X[t] : 0, h};
             const tagver_t next = dfa.maxtagver + 1;
+            // Negative for a tag whose newest entry is negative; keys found
+            // equal have the same newest entry, so every version keeps it.
             const tagver_t cand = history.node(newest[t]).neg ? -next : next;
             const uint32_t kh = V.hash_of(key, ctx.newest_hash[t]);
             const auto r = V.insert(history, key, kh, cand);
@@ -210,10 +212,12 @@ void new_versions_and_commands(ctx_t &ctx)
             cmd = dfa.tcpool.make_add(cmd, lhs, std::abs(key.base), history,
                 key.hidx, key.tag);
         } else {
-            const int32_t n = newest_node(history, key.hidx, key.tag);
-            assert(n != HIST_ROOT);
-            cmd = dfa.tcpool.make_set(cmd, lhs,
-                history.node(n).neg ? TAGVER_BOTTOM : TAGVER_CURSOR);
+            // The version's sign says whether the newest entry for the tag
+            // is negative (see `cand` above).
+            assert(newest_node(history, key.hidx, key.tag) != HIST_ROOT);
+            assert((e.second < 0)
+                == (history.node(newest_node(history, key.hidx, key.tag)).neg != 0));
+            cmd = dfa.tcpool.make_set(cmd, lhs, e.second < 0 ? TAGVER_BOTTOM : TAGVER_CURSOR);
         }
     }
 
@@ -327,10 +331,7 @@ void closure_of(pdetctx_t &ctx)
     // sort gives the same result: insertion sort for the usual short and
     // nearly sorted closures, with the comparison inlined.
     std::vector<clos_t> &cl = ctx.closure;
-    auto less = [](const clos_t &x, const clos_t &y) {
-        if (x.state->rule != y.state->rule) return x.state->rule < y.state->rule;
-        return x.state < y.state;
-    };
+    auto less = [](const clos_t &x, const clos_t &y) { return cmpby_rule_state(x, y); };
     if (cl.size() <= 32) {
         for (size_t i = 1; i < cl.size(); ++i) {
             if (!less(cl[i], cl[i - 1])) continue;

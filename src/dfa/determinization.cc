@@ -22,6 +22,7 @@
 #include <assert.h>
 #include <algorithm>
 #include <set>
+#include <type_traits>
 
 #include "src/dfa/budget.h"
 #include "src/encoding/range.h"
@@ -117,6 +118,21 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     newest_hash.resize(ntags);
     look.assign(ntags, HIST_ROOT);
     tag_marks.assign(ntags, 0);
+    // Scratch that grows per closure or per state: room for the usual
+    // sizes up front rather than a few reallocations of each at every
+    // compile.
+    met.reserve(ntags);
+    look_met.reserve(ntags);
+    new_commands.reserve(ntags);
+    item_cmds.reserve(2 * ntags);
+    new_versions.reserve(2 * ntags);
+    history.nodes.reserve(4 * nstates);
+    if constexpr (std::is_same<history_t, phistory_t>::value) history.arcs.reserve(4 * nstates);
+    kernels.reserve(64);
+    dfa.states.reserve(64);
+    look_seqs.reserve(4 * ntags);
+    look_first.reserve(64);
+    look_index.reserve(64);
     if (opts->stadfa) {
         sta_versions.size_for(ntags, nstates);
         // Store class 0 is the empty history, with the empty set of tags.
@@ -390,6 +406,7 @@ public:
             span_first.assign(nfa.size, UNKNOWN);
             span_size.assign(nfa.size, 0);
             spans.clear();
+            spans.reserve(nfa.size);
         }
 
         // Item counts per class, by the difference array.

@@ -177,9 +177,23 @@ template<typename history_t>
 int32_t compare_tag_histories(const history_t &history, int32_t i, int32_t j, size_t tag)
 {
     for (;;) {
-        while (i != HIST_ROOT && !holds_tag(history, i, tag)) i = history.node(i).pred;
-        while (j != HIST_ROOT && !holds_tag(history, j, tag)) j = history.node(j).pred;
+        // The next entry for the tag on each path. Stepping the larger index
+        // (never an ancestor of the smaller) while neither has an entry, the
+        // walks meet where the paths join, and past a shared node the two
+        // hold the same entries.
         if (i == j) return 0;  // both at the root, or a shared node
+        bool si = i == HIST_ROOT || holds_tag(history, i, tag);
+        bool sj = j == HIST_ROOT || holds_tag(history, j, tag);
+        while (!(si && sj)) {
+            if (!si && (sj || i > j)) {
+                i = history.node(i).pred;
+                si = i == HIST_ROOT || holds_tag(history, i, tag);
+            } else {
+                j = history.node(j).pred;
+                sj = j == HIST_ROOT || holds_tag(history, j, tag);
+            }
+            if (i == j) return 0;
+        }
         if (i == HIST_ROOT) return -1;
         if (j == HIST_ROOT) return 1;
         const bool ni = history.node(i).neg != 0, nj = history.node(j).neg != 0;
@@ -270,6 +284,15 @@ class newver_table_t {
 
 public:
     newver_table_t() : entries(), slots(), nkeys(0) {}
+
+    // Room for n entries without growing; called on an empty table.
+    void reserve(size_t n)
+    {
+        size_t m = 64;
+        while (m < n) m *= 2;
+        entries.reserve(m);
+        if (slots.size() < m) slots.assign(m, NONE);
+    }
 
     // The number of distinct keys.
     size_t size() const { return nkeys; }

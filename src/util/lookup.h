@@ -127,6 +127,15 @@ public:
         return NIL;
     }
 
+    // Room for n elements without growing; called on an empty table.
+    void reserve(size_t n)
+    {
+        elems.reserve(n);
+        size_t m = 16;
+        while (m < 2 * n) m *= 2;
+        if (slots.size() < m) slots.assign(m, slot_t{hash_t(), NIL});
+    }
+
     // Appends d as the newest element of hash h and returns its index.
     uint32_t push(hash_t h, const data_t &d)
     {
