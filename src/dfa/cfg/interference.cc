@@ -333,14 +333,24 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             }
             continue;
         }
-        cmdv.clear();
-        for (const tcmd_t *p = head; p; p = p->next) cmdv.push_back(p);
-        const size_t n = cmdv.size();
+        // Lists of up to STACK commands (state lists hold a few dozen at
+        // most) are gathered on the stack, longer ones in the scratch.
+        static constexpr size_t STACK = 64;
+        const tcmd_t *stack[STACK];
+        size_t n = 0;
+        const tcmd_t *p = head;
+        for (; p && n < STACK; p = p->next) stack[n++] = p;
+        const tcmd_t *const *cmds = stack;
+        if (p) {
+            cmdv.assign(stack, stack + n);
+            for (; p; p = p->next) cmdv.push_back(p);
+            n = cmdv.size();
+            cmds = cmdv.data();
+        }
         if (w.prev.size() < n) {
             w.prev.resize(n);
             w.sfirst.resize(n + 1);
         }
-        const tcmd_t *const *const cmds = cmdv.data();
         uint32_t *const prev = w.prev.data();
         uint32_t *const sfirst = w.sfirst.data();
 
@@ -353,8 +363,8 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         values.clear();
         ++block;
         size_t lo = ~size_t(0), hi = 0;
-        for (const tcmd_t *p : cmdv) {
-            const size_t ur = static_cast<size_t>(p->rhs);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t ur = static_cast<size_t>(cmds[i]->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
             value[ur] = values.fresh();
