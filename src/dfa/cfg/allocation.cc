@@ -19,7 +19,9 @@
 // the test is an AND of the two rows; with adjacency lists it walks the
 // neighbours of v.
 // Step 2 marks, for the class being grown, the classes its members' neighbours
-// belong to, so a candidate class is accepted or refused in constant time.
+// belong to, so a candidate class is accepted or refused in constant time;
+// with rows of bits it gathers the union of the members' rows instead, and
+// a candidate is refused when its class row meets that union.
 //
 // Cost: O(V + E) for E interfering pairs, plus O(classes) per refused
 // candidate, plus O(V / 64) word steps per neighbour walk and class test
