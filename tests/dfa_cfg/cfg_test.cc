@@ -625,6 +625,75 @@ TEST(CfgAllocation, CoalesceMergeAndPlace)
     }
 }
 
+// Allocation reads interference as rows of bits (few versions) or as
+// adjacency lists, with its own way of finding conflicting classes for
+// each; both must give the same classes. Random graphs with copies (which
+// make the classes that step 2 merges) and history registers, dense and
+// sparse conflicts.
+TEST(CfgAllocation, RowsOfBitsAndListsAgree)
+{
+    uint32_t seed = 777;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const tagver_t maxver = 2 + static_cast<tagver_t>(rnd(round < 200 ? 12 : 150));
+        const size_t nver = static_cast<size_t>(maxver) + 1;
+        std::string copies;
+        const uint32_t ncopies = rnd(static_cast<uint32_t>(nver));
+        for (uint32_t i = 0; i < ncopies; ++i) {
+            if (!copies.empty()) copies += ' ';
+            copies += std::to_string(1 + rnd(static_cast<uint32_t>(maxver))) + "="
+                + std::to_string(1 + rnd(static_cast<uint32_t>(maxver)));
+        }
+        hand_dfa_t h(1, 1, 1, maxver);
+        h.dfa->init_commands = h.list(copies);
+        cfg_t cfg(*h.dfa);
+
+        const uint32_t density = 1 + rnd(60);  // percent
+        std::vector<std::vector<int32_t>> adj(nver);
+        std::vector<uint8_t> history(nver, 0);
+        for (size_t v = 0; v < nver; ++v) history[v] = rnd(10) == 0;
+        for (size_t x = 0; x < nver; ++x) {
+            for (size_t y = x + 1; y < nver; ++y) {
+                if (rnd(100) >= density) continue;
+                adj[x].push_back(static_cast<int32_t>(y));
+                adj[y].push_back(static_cast<int32_t>(x));
+            }
+        }
+        cfg_interf_t lists, bits;
+        lists.history = bits.history = history;
+        lists.adj.first.assign(1, 0);
+        bits.width = (nver + 63) / 64;
+        bits.bits.assign(nver * bits.width, 0);
+        for (size_t x = 0; x < nver; ++x) {
+            std::sort(adj[x].begin(), adj[x].end());
+            for (int32_t y : adj[x]) {
+                lists.adj.items.push_back(y);
+                bits.bits[x * bits.width + static_cast<size_t>(y) / 64]
+                    |= uint64_t(1) << (static_cast<size_t>(y) % 64);
+            }
+            lists.adj.first.push_back(lists.adj.items.size());
+        }
+
+        std::vector<int32_t> want(nver, -1), got(nver, -1);
+        const int32_t nwant = cfg_t::allocation_sets(cfg, lists, want.data());
+        const int32_t ngot = cfg_t::allocation_sets(cfg, bits, got.data());
+        EXPECT_EQ(nwant, ngot);
+        EXPECT_EQ(want, got);
+        // And the classes are proper: no two members interfere.
+        for (size_t x = 1; x < nver; ++x) {
+            for (size_t y = x + 1; y < nver; ++y) {
+                if (got[x] != got[y] || got[x] == 0) continue;
+                EXPECT_FALSE(lists.conflict(static_cast<int32_t>(x), static_cast<int32_t>(y)))
+                    << x << " and " << y << " share register " << got[x];
+            }
+        }
+    }
+}
+
 // Interference and allocation over the versions that dead-code
 // elimination leaves (narrowed) give every version still mentioned the
 // register that allocation over all versions gives it, and as many

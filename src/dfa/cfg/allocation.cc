@@ -19,7 +19,9 @@
 // the test is an AND of the two rows; with adjacency lists it walks the
 // neighbours of v.
 // Step 2 marks, for the class being grown, the classes its members' neighbours
-// belong to, so a candidate class is accepted or refused in constant time.
+// belong to, so a candidate class is accepted or refused in constant time;
+// with rows of bits it gathers the union of the members' rows instead, and
+// a candidate is refused when its class row meets that union.
 //
 // Cost: O(V + E) for E interfering pairs, plus O(classes) per refused
 // candidate, plus O(V / 64) word steps per neighbour walk and class test
@@ -171,11 +173,13 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
         });
     };
-    // With rows of bits, the neighbours already passed for the growing
-    // class (`passed`, a row over versions) are skipped: members share most
-    // of their neighbours in dense graphs, and passing one again would mark
-    // the same class, since a marked class is never merged while the class
-    // grows and versions outside classes stay outside in this step.
+    // With rows of bits the growing class gathers instead the union of
+    // its members' neighbours (`passed`, a row over versions), a few word
+    // operations per member whatever its neighbours, and a candidate
+    // conflicts when its class row meets that union. This is the marking
+    // above: a class whose member is a neighbour is never merged while the
+    // class grows, and the versions outside classes stay outside in this
+    // step, so the classes met and those marked are the same.
     const size_t W = interf.width;
     w.passed.assign(W, 0);
     uint64_t *const passed = w.passed.data();
@@ -185,15 +189,15 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
             return;
         }
         const uint64_t *row = interf.bits.data() + static_cast<size_t>(m) * W;
+        for (size_t k = 0; k < W; ++k) passed[k] |= row[k];
+    };
+    auto class_conflicts = [&](tagver_t r) {
+        if (W == 0) return mark[r] == stamp;
+        const uint64_t *cls = c.members_of(r);
         for (size_t k = 0; k < W; ++k) {
-            const uint64_t fresh = row[k] & ~passed[k];
-            passed[k] |= fresh;
-            for (uint64_t w = fresh; w != 0; w &= w - 1) {
-                const size_t n = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-                const tagver_t r = repr[n];
-                if (r != NONE) mark[static_cast<size_t>(r)] = stamp;
-            }
+            if (cls[k] & passed[k]) return true;
         }
+        return false;
     };
     for (tagver_t ri = first; ri != NONE; ri = later[ri]) {
         ++stamp;
@@ -202,7 +206,7 @@ int32_t cfg_t::allocation_sets(const cfg_t &cfg, const cfg_interf_t &interf, int
         for (tagver_t prev = ri, rj = later[ri]; rj != NONE;) {
             const bool parted = (c.has_history[ri] && c.has_plain[rj])
                 || (c.has_plain[ri] && c.has_history[rj]);
-            if (mark[rj] == stamp || parted) {
+            if (parted || class_conflicts(rj)) {
                 prev = rj;
                 rj = later[rj];
                 continue;

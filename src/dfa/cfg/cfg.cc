@@ -161,7 +161,7 @@ cfg_bb_t::cfg_bb_t(const uint32_t *succb, const uint32_t *succe, tcmd_t **cmd, c
 {}
 
 cfg_scratch_t::cfg_scratch_t()
-    : cmds(), value(), written(), entered(), prev(), sfirst(), same(), hidden(), livebits(), chain(), mentioned(), mentioned_for(0)
+    : cmds(), value(), written(), entered(), prev(), sfirst(), same(), livebits(), exclbits(), chain(), mentioned(), mentioned_for(0)
     , repr(), next(), later(), has_history(), has_plain(), member_bits(), passed(), mark()
 {}
 

@@ -169,8 +169,8 @@ struct cfg_scratch_t {
     // stamps of `written` and `entered`; per command, the chains of equal
     // values and the versions that hold them; per value, its chain.
     std::vector<uint32_t> value, written, entered, prev, sfirst;
-    std::vector<int32_t> same, hidden;
-    std::vector<uint64_t> livebits;
+    std::vector<int32_t> same;
+    std::vector<uint64_t> livebits, exclbits;
     struct chain_t { uint32_t block; uint32_t last; };
     std::vector<chain_t> chain;
     // Dead-code elimination marks the versions that the lists below

@@ -136,18 +136,18 @@ public:
     static void set(uint64_t *r, size_t y) { r[y / 64] |= uint64_t(1) << (y % 64); }
     static void reset(uint64_t *r, size_t y) { r[y / 64] &= ~(uint64_t(1) << (y % 64)); }
 
-    // Adds {x, y} for every y in `r`. The matrix stays symmetric: each pair
-    // new to row x is also set in its other row, so a pair costs one bit
-    // operation when first met and nothing when met again, and the
-    // repeats cost a word operation per word of the row.
+    // Adds {x, y} for every y in `r` but not in `ex`. The matrix stays
+    // symmetric: each pair new to row x is also set in its other row, so a
+    // pair costs one bit operation when first met and nothing when met
+    // again, and the repeats cost a word operation per word of the row.
     // Only words lo .. hi - 1 of `r` may be nonzero.
-    void add_row(size_t x, const uint64_t *r, size_t lo, size_t hi)
+    void add_row(size_t x, const uint64_t *r, const uint64_t *ex, size_t lo, size_t hi)
     {
         uint64_t *d = row(x);
         uint64_t *col = bits.data() + x / 64;
         const uint64_t mask = uint64_t(1) << (x % 64);
         for (size_t k = lo; k < hi; ++k) {
-            const uint64_t fresh = r[k] & ~d[k];
+            const uint64_t fresh = r[k] & ~ex[k] & ~d[k];
             if (fresh == 0) continue;
             d[k] |= fresh;
             for (uint64_t w = fresh; w != 0; w &= w - 1) {
@@ -282,8 +282,10 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     // Rows of a few words are walked whole; longer ones over the words
     // that can hold bits (below).
     const bool ranged = matrix.width > 4;
-    std::vector<int32_t> &hidden = w.hidden;  // excluded versions taken out of `livebits`
-    hidden.clear();
+    // The versions the current command's result does not pair with, as a
+    // row of bits that is all zero between commands.
+    std::vector<uint64_t> &exclbits = w.exclbits;
+    exclbits.assign(matrix.width, 0);
     cfg_marks_t row(dense ? 0 : nver);
     std::vector<uint32_t> excluded(dense ? 0 : nver, 0);  // == stamp: not paired at this step
     uint32_t stamp = 0;
@@ -331,14 +333,24 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             }
             continue;
         }
-        cmdv.clear();
-        for (const tcmd_t *p = head; p; p = p->next) cmdv.push_back(p);
-        const size_t n = cmdv.size();
+        // Lists of up to STACK commands (state lists hold a few dozen at
+        // most) are gathered on the stack, longer ones in the scratch.
+        static constexpr size_t STACK = 64;
+        const tcmd_t *stack[STACK];
+        size_t n = 0;
+        const tcmd_t *p = head;
+        for (; p && n < STACK; p = p->next) stack[n++] = p;
+        const tcmd_t *const *cmds = stack;
+        if (p) {
+            cmdv.assign(stack, stack + n);
+            for (; p; p = p->next) cmdv.push_back(p);
+            n = cmdv.size();
+            cmds = cmdv.data();
+        }
         if (w.prev.size() < n) {
             w.prev.resize(n);
             w.sfirst.resize(n + 1);
         }
-        const tcmd_t *const *const cmds = cmdv.data();
         uint32_t *const prev = w.prev.data();
         uint32_t *const sfirst = w.sfirst.data();
 
@@ -351,8 +363,8 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
         values.clear();
         ++block;
         size_t lo = ~size_t(0), hi = 0;
-        for (const tcmd_t *p : cmdv) {
-            const size_t ur = static_cast<size_t>(p->rhs);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t ur = static_cast<size_t>(cmds[i]->rhs);
             if (ur == 0 || entered[ur] == block) continue;
             entered[ur] = block;
             value[ur] = values.fresh();
@@ -404,14 +416,16 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
 
         if (dense) {
             // Backward: `livebits` holds the versions live right after
-            // command i; the excluded ones are taken out while the row of
-            // the result takes the others in.
+            // command i; the row of the result takes them in but the
+            // excluded ones, which are set in `exclbits` for the step and
+            // reset after it.
             // Only words lo .. hi - 1 of the row can be nonzero, those of
             // the versions live after the block and of the sources: versions
             // live at a block tend to be close in number (staDFAs number
             // them by the state that made them), so the word steps follow
             // the span of what is live rather than all versions.
             uint64_t *L = livebits.data();
+            uint64_t *E = exclbits.data();
             const cfg_live_t::list_t out = live[b];
             if (ranged && !out.empty()) {
                 lo = std::min(lo, static_cast<size_t>(out.b[0]) / 64);
@@ -421,18 +435,17 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
             for (size_t i = n; i > 0; --i) {
                 const tcmd_t *q = cmds[i - 1];
                 const size_t ud = static_cast<size_t>(q->lhs);
-                hidden.clear();
-                auto hide = [&hidden, L](int32_t v) {
-                    const size_t uv = static_cast<size_t>(v);
-                    if (!bit_matrix_t::test(L, uv)) return;
-                    bit_matrix_t::reset(L, uv);
-                    hidden.push_back(v);
-                };
                 // A copy's source holds the same value as its result.
-                if (tcmd_t::is_copy(q)) hide(q->rhs);
-                for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) hide(same[k]);
-                matrix.add_row(ud, L, lo, hi);
-                for (int32_t v : hidden) bit_matrix_t::set(L, static_cast<size_t>(v));
+                const bool copy = tcmd_t::is_copy(q);
+                if (copy) bit_matrix_t::set(E, static_cast<size_t>(q->rhs));
+                for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) {
+                    bit_matrix_t::set(E, static_cast<size_t>(same[k]));
+                }
+                matrix.add_row(ud, L, E, lo, hi);
+                if (copy) bit_matrix_t::reset(E, static_cast<size_t>(q->rhs));
+                for (uint32_t k = sfirst[i - 1]; k < sfirst[i]; ++k) {
+                    bit_matrix_t::reset(E, static_cast<size_t>(same[k]));
+                }
 
                 // Live before q: a dead result does not make its source live.
                 if (!bit_matrix_t::test(L, ud)) continue;

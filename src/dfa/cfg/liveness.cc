@@ -285,10 +285,10 @@ public:
 };
 
 // Passes the row of bits back through the commands (live after -> live
-// before); `cmds` holds the list in order.
-void through_bits(uint64_t *r, const std::vector<const tcmd_t *> &cmds)
+// before); cmds[0 .. n) holds the list in order.
+void through_bits(uint64_t *r, const tcmd_t *const *cmds, size_t n)
 {
-    for (size_t i = cmds.size(); i > 0; --i) {
+    for (size_t i = n; i > 0; --i) {
         const tcmd_t *p = cmds[i - 1];
         const size_t l = static_cast<size_t>(p->lhs);
         if (!bit_rows_t::test(r, l)) continue;
@@ -347,9 +347,19 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
             if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
             return;
         }
-        cmds.clear();
-        for (; p; p = p->next) cmds.push_back(p);
-        through_bits(r, cmds);
+        // Lists of up to STACK commands (state lists hold a few dozen at
+        // most) are gathered on the stack, longer ones in the scratch.
+        static constexpr size_t STACK = 64;
+        const tcmd_t *stack[STACK];
+        size_t n = 0;
+        for (; p && n < STACK; p = p->next) stack[n++] = p;
+        if (p) {
+            cmds.assign(stack, stack + n);
+            for (; p; p = p->next) cmds.push_back(p);
+            through_bits(r, cmds.data(), cmds.size());
+            return;
+        }
+        through_bits(r, stack, n);
     };
 
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {

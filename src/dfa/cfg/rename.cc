@@ -23,6 +23,7 @@
 
 #include "src/dfa/cfg/cfg.h"
 
+#include <assert.h>
 #include <set>
 #include <vector>
 
@@ -94,7 +95,13 @@ bool cfg_t::narrow(cfg_t &cfg, cfg_live_t &live, std::vector<int32_t> &new2old)
             used[static_cast<size_t>(p->rhs)] = 1;
         }
     }
-    for (int32_t v : live.items) used[static_cast<size_t>(v)] = 1;
+    // The live sets add nothing: a version is live only where a kept
+    // command reads it or it is a final register (liveness is the least
+    // fixpoint, and dead-code elimination keeps exactly the commands whose
+    // result is live), and those are marked already.
+#ifndef NDEBUG
+    for (int32_t v : live.items) assert(used[static_cast<size_t>(v)]);
+#endif
 
     // The lowest version nobody mentions stands for the others; with at
     // most one such version there is nothing to gain.
