@@ -153,13 +153,6 @@ template<typename ctx_t>
     return v;
 }
 
-template<typename ctx_t>
-inline tagver_t stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
-{
-    const tagver_t u = ctx.sta_versions.find(tag, state);
-    return u != 0 ? u : new_stadfa_ver(ctx, tag, state);
-}
-
 const clos_t *final_item(const std::vector<clos_t> &closure)
 {
     for (const clos_t &x : closure) {
@@ -253,40 +246,65 @@ void find_state_ordinary(ctx_t &ctx)
 template<typename ctx_t>
 struct stadfa_translator_t {
     ctx_t &ctx;
-    dfa_t &dfa;
     tcpool_t &pool;
-    const std::vector<Tag> &tags;
+    const Tag *tags;
+    const tagver_t *final_versions;
     tcmd_t *S;
     tcmd_t *F;
-    std::vector<uint32_t> &read;
+    // Raw pointers, read once: the commands' stores could otherwise alias
+    // the vectors' own pointers, which would be loaded again for each
+    // command. `dense` is the register array (null for the hash table);
+    // `read` moves when a new register grows it.
+    const tagver_t *dense;
+    size_t ncols;
+    uint32_t *read;
     uint32_t stamp;
     bool sorted;
 
     explicit stadfa_translator_t(ctx_t &c)
-        : ctx(c), dfa(c.dfa), pool(c.dfa.tcpool), tags(c.nfa.tags), S(nullptr), F(nullptr)
-        , read(c.sta_read), stamp(++c.sta_read_stamp), sorted(true)
+        : ctx(c), pool(c.dfa.tcpool), tags(c.nfa.tags.data())
+        , final_versions(c.dfa.final_versions), S(nullptr), F(nullptr)
+        , dense(c.sta_versions.dense_data()), ncols(c.sta_versions.columns())
+        , read(nullptr), stamp(++c.sta_read_stamp), sorted(true)
     {
+        std::vector<uint32_t> &r = c.sta_read;
         if (stamp == 0) {
-            std::fill(read.begin(), read.end(), 0);
+            std::fill(r.begin(), r.end(), 0);
             stamp = c.sta_read_stamp = 1;
         }
-        if (read.empty()) read.resize(64, 0);
+        if (r.empty()) r.resize(64, 0);
+        read = r.data();
+    }
+
+    // The register of the (tag, NFA state) pair, made if it has none yet;
+    // the lookup in the array is inline.
+    tagver_t ver(size_t tag, int32_t state)
+    {
+        if (dense) {
+            const tagver_t u = dense[tag * ncols + static_cast<size_t>(static_cast<int64_t>(state) + 1)];
+            if (u != 0) return u;
+        } else {
+            const tagver_t u = ctx.sta_versions.find_sparse(tag, state);
+            if (u != 0) return u;
+        }
+        const tagver_t v = new_stadfa_ver(ctx, tag, state);
+        read = ctx.sta_read.data();
+        return v;
     }
 
     // Checks that l is not read yet, then marks r read. Both are 0 or
-    // registers of stadfa_ver, which makes room for their marks.
+    // registers of ver, whose new registers get room for their marks.
     void order(tagver_t l, tagver_t r)
     {
-        uint32_t *const m = read.data();
-        if (m[l] == stamp || l == r) sorted = false;
-        m[r] = stamp;
+        if (read[l] == stamp || l == r) sorted = false;
+        read[r] = stamp;
     }
 
     void store(size_t t, const sta_rank_t &y)
     {
-        const tagver_t l = stadfa_ver(ctx, t, y.state);
+        const tagver_t l = ver(t, y.state);
         if (tags[t].history) {
-            const tagver_t r = stadfa_ver(ctx, t, y.origin);
+            const tagver_t r = ver(t, y.origin);
             order(l, r);
             S = pool.make_add(S, l, r, ctx.history, y.hist, t);
         } else {
@@ -297,8 +315,8 @@ struct stadfa_translator_t {
 
     void accept(size_t t, int32_t f, int32_t hist)
     {
-        const tagver_t v = dfa.final_versions[t];
-        const tagver_t r = stadfa_ver(ctx, t, f);
+        const tagver_t v = final_versions[t];
+        const tagver_t r = ver(t, f);
         if (hist == HIST_ROOT) {
             F = pool.make_copy(F, v, r);
         } else if (tags[t].history) {
@@ -311,8 +329,8 @@ struct stadfa_translator_t {
     void transfer(size_t t, const sta_rank_t &y)
     {
         if (y.state == y.origin) return;
-        const tagver_t l = stadfa_ver(ctx, t, y.state);
-        const tagver_t r = stadfa_ver(ctx, t, y.origin);
+        const tagver_t l = ver(t, y.state);
+        const tagver_t r = ver(t, y.origin);
         order(l, r);
         S = pool.make_copy(S, l, r);
     }

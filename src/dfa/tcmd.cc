@@ -375,14 +375,8 @@ tagver_t stadfa_vermap_t::find_sparse(size_t tag, int32_t state) const
     return x.key != 0 ? x.ver : 0;
 }
 
-void stadfa_vermap_t::insert(size_t tag, int32_t state, tagver_t v)
+void stadfa_vermap_t::insert_sparse(size_t tag, int32_t state, tagver_t v)
 {
-    assert(v > 0 && find(tag, state) == 0);
-    ++count;
-    if (ncols != 0) {
-        if (tag != 0 || state >= 0) dense[dense_index(tag, state)] = v;
-        return;
-    }
     if (2 * count > slots.size()) grow();
     slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
 }

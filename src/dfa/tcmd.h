@@ -235,8 +235,23 @@ public:
         return find_sparse(tag, state);
     }
     tagver_t find_sparse(size_t tag, int32_t state) const;
-    // Gives the pair (which has no register yet) register v.
-    void insert(size_t tag, int32_t state, tagver_t v);
+    // The array, entry tag * columns() + state + 1 (null when the table is
+    // a hash table).
+    const tagver_t *dense_data() const { return ncols != 0 ? dense.data() : nullptr; }
+    size_t columns() const { return ncols; }
+    // Gives the pair (which has no register yet) register v. The array's
+    // entry for tag 0 of no state stays 0 (see find).
+    void insert(size_t tag, int32_t state, tagver_t v)
+    {
+        assert(v > 0 && find(tag, state) == 0);
+        ++count;
+        if (ncols == 0) {
+            insert_sparse(tag, state, v);
+        } else if (tag != 0 || state >= 0) {
+            dense[dense_index(tag, state)] = v;
+        }
+    }
+    void insert_sparse(size_t tag, int32_t state, tagver_t v);
     size_t size() const { return count; }
 };
 
