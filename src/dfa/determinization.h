@@ -60,6 +60,15 @@ struct sta_item_t {
     uint32_t tags;   // tagset_table_t identifier of the item's tags
 };
 
+// staDFA: the fields of the commands of one closure item, by its rank in
+// order of NFA states: its state, that of its origin item (-1 for none) and
+// its transition history.
+struct sta_rank_t {
+    int32_t state;
+    int32_t origin;
+    int32_t hist;
+};
+
 // The kernel of a DFA state: its closure items without the transient
 // fields. Stored kernels are exact-size copies in the context's allocator.
 struct kernel_t {
@@ -448,10 +457,27 @@ struct determ_context_t {
     // equals `tag_mark`).
     std::vector<uint32_t> tag_marks;
     uint32_t tag_mark;
-    // staDFA: scratch of one closure's command list (its buckets, the items
-    // in order of NFA state).
-    stacmd_buckets_t sta_buckets;
+    // staDFA: one closure's commands (stadfa_ranks). The items in order of
+    // NFA state (`sta_order`) and what their commands hold, by that rank;
+    // bit sets of ranks per (kind, tag), nr = (items + 63) / 64 words each,
+    // the STOREs of tag t at sta_cols[t * nr ..] and the TRANSFERs at
+    // sta_cols[(ntags + t) * nr ..] (all zero between closures); four tag
+    // sets of `sta_used`: the tags with a STORE, those with a TRANSFER,
+    // those with an ACCEPT and those that the lookahead sets. The final
+    // item's NFA state (-1 for none) and lookahead history; the number of
+    // commands. `sta_cmds` holds the list of stadfa_commands.
     std::vector<uint32_t> sta_order;
+    std::vector<sta_rank_t> sta_ranks;
+    std::vector<uint64_t> sta_cols;
+    std::vector<uint64_t> sta_used;
+    int32_t sta_final = -1;
+    int32_t sta_final_hist = 0;
+    size_t sta_ncommands = 0;
+    std::vector<stacmd_t> sta_cmds;
+    // staDFA: versions read by the state commands made so far (find_state):
+    // marked when their entry equals `sta_read_stamp`.
+    std::vector<uint32_t> sta_read;
+    uint32_t sta_read_stamp = 0;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
@@ -505,9 +531,74 @@ template<typename ctx_t> void tagged_epsilon_closure(ctx_t &ctx);
 // the DFA budget checked as if its commands were made.
 template<typename ctx_t> void stadfa_keys(ctx_t &ctx);
 
-// staDFA: the command list of the current closure (made for the initial
-// closure and for a closure that becomes a new state) into `sta_commands`,
-// sorted by (kind, tag, lhs); it lives in `sta_buckets` until the next one.
+// staDFA: the commands of the current closure (needed for the initial
+// closure and for a closure that becomes a new state), ready to be visited
+// once by stadfa_visit.
+template<typename ctx_t> void stadfa_ranks(ctx_t &ctx);
+
+// staDFA: the commands that stadfa_ranks prepared, in order of (kind, tag,
+// lhs): v.store(t, rank), v.accept(t, final state, history or 0) and
+// v.transfer(t, rank), where a rank gives the item's state (lhs), its
+// origin's (rhs) and its transition history. Once only: it clears the rank
+// sets as it reads them.
+// The commands of one kind for stadfa_visit: for each tag of `used` (nw
+// words), f(t, rank) for the ranks in its set (nr words at C + t * nr), in
+// order; the sets are cleared. Most closures have at most 64 items.
+template<typename f_t>
+void stadfa_visit_kind(uint64_t *C, const uint64_t *used, size_t nw, size_t nr,
+                       const sta_rank_t *R, f_t f)
+{
+    for (size_t k = 0; k < nw; ++k) {
+        for (uint64_t bits = used[k]; bits != 0; bits &= bits - 1) {
+            const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+            if (nr == 1) {
+                for (uint64_t rs = C[t]; rs != 0; rs &= rs - 1) {
+                    f(t, R[__builtin_ctzll(rs)]);
+                }
+                C[t] = 0;
+                continue;
+            }
+            uint64_t *col = C + t * nr;
+            for (size_t w = 0; w < nr; ++w) {
+                for (uint64_t rs = col[w]; rs != 0; rs &= rs - 1) {
+                    f(t, R[64 * w + static_cast<size_t>(__builtin_ctzll(rs))]);
+                }
+                col[w] = 0;
+            }
+        }
+    }
+}
+
+template<typename ctx_t, typename visitor_t>
+void stadfa_visit(ctx_t &ctx, visitor_t &v)
+{
+    const size_t ntags = ctx.nfa.tags.size();
+    const size_t nw = ctx.sta_sets.words_per_set();
+    const size_t nr = (ctx.closure.size() + 63) / 64;
+    const sta_rank_t *const R = ctx.sta_ranks.data();
+    uint64_t *const C = ctx.sta_cols.data();
+    const uint64_t *const U = ctx.sta_used.data();
+
+    stadfa_visit_kind(C, U, nw, nr, R,
+        [&v](size_t t, const sta_rank_t &y) { v.store(t, y); });
+    if (ctx.sta_final >= 0) {
+        const uint64_t *const A = U + 2 * nw, *const L = U + 3 * nw;
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = A[k]; bits != 0; bits &= bits - 1) {
+                const uint64_t b = bits & (~bits + 1);
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                v.accept(t, ctx.sta_final, (L[k] & b) ? ctx.sta_final_hist : 0);
+            }
+        }
+    }
+    stadfa_visit_kind(C + ntags * nr, U + nw, nw, nr, R,
+        [&v](size_t t, const sta_rank_t &y) { v.transfer(t, y); });
+}
+
+// staDFA: the command list of the current closure (stadfa_ranks) into
+// `sta_commands`, sorted by (kind, tag, lhs); it lives in `sta_cmds` until
+// the next one. The DFA budget is checked first for the initial closure. A
+// new state's commands are turned into tag commands by stadfa_visit directly.
 template<typename ctx_t> void stadfa_commands(ctx_t &ctx);
 
 // The closure proper: epsilon moves, pruning, order, precedence table.

@@ -145,15 +145,12 @@ template<typename ctx_t>
     dfa_t &dfa = ctx.dfa;
     const tagver_t v = ++dfa.maxtagver;
     ctx.sta_versions.insert(tag, state, v);
+    // Room for a read mark of v (stadfa_translator_t::order).
+    if (ctx.sta_read.size() <= static_cast<size_t>(v)) {
+        ctx.sta_read.resize(2 * static_cast<size_t>(v) + 2, 0);
+    }
     if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
     return v;
-}
-
-template<typename ctx_t>
-inline tagver_t stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
-{
-    const tagver_t u = ctx.sta_versions.find(tag, state);
-    return u != 0 ? u : new_stadfa_ver(ctx, tag, state);
 }
 
 const clos_t *final_item(const std::vector<clos_t> &closure)
@@ -234,58 +231,128 @@ void find_state_ordinary(ctx_t &ctx)
     record_transition(ctx);
 }
 
+// Turns the staDFA commands of a new state (stadfa_visit) into tag
+// commands over one register per (tag, NFA state): the state commands S
+// (built by prepending, so in the reverse of the visit) and the final
+// commands F. Registers are made in order of their first use.
+//
+// It also tells whether S, as built, is already in the order that topsort
+// gives: that is so when every command of S comes after all the commands
+// that read its lhs and does not read its own lhs (then topsort's first
+// pass takes all of S in place). In order of making, that is: no command
+// made earlier reads the lhs of a command made later, and no command reads
+// its own lhs. A version is marked read (`read[v]` equal to `stamp`) when a
+// command reading it is made.
+template<typename ctx_t>
+struct stadfa_translator_t {
+    ctx_t &ctx;
+    tcpool_t &pool;
+    const Tag *tags;
+    const tagver_t *final_versions;
+    tcmd_t *S;
+    tcmd_t *F;
+    // Raw pointers, read once: the commands' stores could otherwise alias
+    // the vectors' own pointers, which would be loaded again for each
+    // command. `dense` is the register array (null for the hash table);
+    // `read` moves when a new register grows it.
+    const tagver_t *dense;
+    size_t ncols;
+    uint32_t *read;
+    uint32_t stamp;
+    bool sorted;
+
+    explicit stadfa_translator_t(ctx_t &c)
+        : ctx(c), pool(c.dfa.tcpool), tags(c.nfa.tags.data())
+        , final_versions(c.dfa.final_versions), S(nullptr), F(nullptr)
+        , dense(c.sta_versions.dense_data()), ncols(c.sta_versions.columns())
+        , read(nullptr), stamp(++c.sta_read_stamp), sorted(true)
+    {
+        std::vector<uint32_t> &r = c.sta_read;
+        if (stamp == 0) {
+            std::fill(r.begin(), r.end(), 0);
+            stamp = c.sta_read_stamp = 1;
+        }
+        if (r.empty()) r.resize(64, 0);
+        read = r.data();
+    }
+
+    // The register of the (tag, NFA state) pair, made if it has none yet;
+    // the lookup in the array is inline.
+    tagver_t ver(size_t tag, int32_t state)
+    {
+        if (dense) {
+            const tagver_t u = dense[tag * ncols + static_cast<size_t>(static_cast<int64_t>(state) + 1)];
+            if (u != 0) return u;
+        } else {
+            const tagver_t u = ctx.sta_versions.find_sparse(tag, state);
+            if (u != 0) return u;
+        }
+        const tagver_t v = new_stadfa_ver(ctx, tag, state);
+        read = ctx.sta_read.data();
+        return v;
+    }
+
+    // Checks that l is not read yet, then marks r read. Both are 0 or
+    // registers of ver, whose new registers get room for their marks.
+    void order(tagver_t l, tagver_t r)
+    {
+        if (read[l] == stamp || l == r) sorted = false;
+        read[r] = stamp;
+    }
+
+    void store(size_t t, const sta_rank_t &y)
+    {
+        const tagver_t l = ver(t, y.state);
+        if (tags[t].history) {
+            const tagver_t r = ver(t, y.origin);
+            order(l, r);
+            S = pool.make_add(S, l, r, ctx.history, y.hist, t);
+        } else {
+            order(l, 0);
+            S = pool.make_set(S, l, newest_value(ctx.history, y.hist, t));
+        }
+    }
+
+    void accept(size_t t, int32_t f, int32_t hist)
+    {
+        const tagver_t v = final_versions[t];
+        const tagver_t r = ver(t, f);
+        if (hist == HIST_ROOT) {
+            F = pool.make_copy(F, v, r);
+        } else if (tags[t].history) {
+            F = pool.make_add(F, v, r, ctx.history, hist, t);
+        } else {
+            F = pool.make_set(F, v, newest_value(ctx.history, hist, t));
+        }
+    }
+
+    void transfer(size_t t, const sta_rank_t &y)
+    {
+        if (y.state == y.origin) return;
+        const tagver_t l = ver(t, y.state);
+        const tagver_t r = ver(t, y.origin);
+        order(l, r);
+        S = pool.make_copy(S, l, r);
+    }
+};
+
 template<typename ctx_t>
 void find_state_stadfa(ctx_t &ctx)
 {
     dfa_t &dfa = ctx.dfa;
-    const std::vector<Tag> &tags = ctx.nfa.tags;
     tcpool_t &pool = dfa.tcpool;
-    const auto &history = ctx.history;
 
     if (do_find_state<ctx_t, true, false>(ctx)) {
-        // The initial closure's list is made with the closure. A new state
-        // is charged the list's commands, as if it kept them.
-        if (ctx.origin != dfa_t::NIL) stadfa_commands(ctx);
-        ctx.nbytes += ctx.sta_buckets.size() * sizeof(stacmd_t);
+        // A new state is charged its staDFA commands, as if it kept them.
+        stadfa_ranks(ctx);
+        ctx.nbytes += ctx.sta_ncommands * sizeof(stacmd_t);
         dfa_state_t *s = add_state(ctx);
         const clos_t *F0 = final_item(ctx.closure);
         if (F0) s->rule = F0->state->rule;
 
-        tcmd_t *S = nullptr, *F = nullptr;
-        for (const stacmd_t *p = ctx.sta_commands; p; p = p->next) {
-            const size_t t = p->tag;
-            switch (p->kind) {
-            case stacmd_t::TRANSFER:
-                if (p->lhs != p->rhs) {
-                    const tagver_t l = stadfa_ver(ctx, t, p->lhs);
-                    const tagver_t r = stadfa_ver(ctx, t, p->rhs);
-                    S = pool.make_copy(S, l, r);
-                }
-                break;
-            case stacmd_t::ACCEPT: {
-                const tagver_t f = dfa.final_versions[t];
-                const tagver_t r = stadfa_ver(ctx, t, p->rhs);
-                if (p->hist == HIST_ROOT) {
-                    F = pool.make_copy(F, f, r);
-                } else if (tags[t].history) {
-                    F = pool.make_add(F, f, r, history, p->hist, t);
-                } else {
-                    F = pool.make_set(F, f, newest_value(history, p->hist, t));
-                }
-                break;
-            }
-            case stacmd_t::STORE: {
-                const tagver_t l = stadfa_ver(ctx, t, p->lhs);
-                if (tags[t].history) {
-                    const tagver_t r = stadfa_ver(ctx, t, p->rhs);
-                    S = pool.make_add(S, l, r, history, p->hist, t);
-                } else {
-                    S = pool.make_set(S, l, newest_value(history, p->hist, t));
-                }
-                break;
-            }
-            }
-        }
+        stadfa_translator_t<ctx_t> tr(ctx);
+        stadfa_visit(ctx, tr);
+        tcmd_t *S = tr.S, *F = tr.F;
 
         // Break copy cycles. The commands of S are parallel assignments,
         // and topsort sequences them; it stops at a cycle, having placed
@@ -298,7 +365,7 @@ void find_state_stadfa(ctx_t &ctx)
         // sorted again, and each round leaves one register fewer on
         // cycles (f is no longer read there).
         reserve_buffers(ctx);
-        for (tcmd_t **seg = &S;;) {
+        for (tcmd_t **seg = &S; !tr.sorted;) {
             tcmd_t **link = tcmd_t::topsort(seg, nullptr, ctx.buffers.indegree);
             if (!link) break;
             tcmd_t *c = *link;

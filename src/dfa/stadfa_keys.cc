@@ -162,30 +162,20 @@ void stadfa_keys(ctx_t &ctx)
     if (n > 0) check_dfa_budget(nkernels, base + (total - nlast) * sizeof(stacmd_t));
 }
 
-namespace {
 
-// A new mark: no tag is marked afterwards.
+// staDFA: the commands of the current closure, per (tag, NFA state) instead
+// of versions, made from the items' keys (stadfa_keys): item i gets a STORE
+// for each tag of its store class and a TRANSFER for each other tag of its
+// set; the final item gives an ACCEPT per tag that it keeps or that the
+// lookahead sets. Their order is (kind, tag, lhs, rhs, hist): a closure has
+// at most one command per (kind, tag, lhs), so that is the order of (kind,
+// tag) and then of lhs. The items are ranked by NFA state, and each (kind,
+// tag) gets a bit set of the ranks of the items that have a command for it
+// (the transpose of the items' tag sets): reading the sets of the tags in
+// order, and their bits in order, gives the commands in list order
+// (stadfa_visit), never sorted.
 template<typename ctx_t>
-void clear_tag_marks(ctx_t &ctx)
-{
-    if (++ctx.tag_mark == 0) {
-        std::fill(ctx.tag_marks.begin(), ctx.tag_marks.end(), 0);
-        ctx.tag_mark = 1;
-    }
-}
-
-} // namespace
-
-// staDFA: commands per (tag, NFA state) instead of versions, made from the
-// items' keys (stadfa_keys): item i gets a STORE for each tag of its store
-// class and a TRANSFER for each other tag of its set. The list is built in
-// its sorted order (kind, tag, lhs, rhs, hist), never sorted: a closure has
-// at most one command per (kind, tag, lhs), so that order is the order of
-// (kind, tag) and then of lhs, and visiting the items in order of their NFA
-// states fills each (kind, tag) bucket in order. Marks per tag keep one
-// ACCEPT per tag.
-template<typename ctx_t>
-void stadfa_commands(ctx_t &ctx)
+void stadfa_ranks(ctx_t &ctx)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
@@ -194,19 +184,16 @@ void stadfa_commands(ctx_t &ctx)
     const std::vector<sta_item_t> &items = ctx.sta_items;
     const tagset_table_t &sets = ctx.sta_sets;
     const size_t nw = sets.words_per_set();
-    std::vector<uint32_t> &marks = ctx.tag_marks;
+    const size_t n = closure.size();
     std::vector<int32_t> &newest = ctx.newest;
     std::vector<size_t> &met = ctx.met;
-    stacmd_buckets_t &B = ctx.sta_buckets;
     std::vector<uint32_t> &order = ctx.sta_order;
-    assert(items.size() == closure.size());
-
-    B.reset(ntags);
+    assert(items.size() == n);
 
     // Items by NFA state (POSIX closures are sorted so already, unless
     // several rules interleave).
-    order.resize(closure.size());
-    for (size_t i = 0; i < closure.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
     auto by_state = [&closure](uint32_t i, uint32_t j) {
         return closure[i].state < closure[j].state;
     };
@@ -222,6 +209,98 @@ void stadfa_commands(ctx_t &ctx)
         }
     }
 
+    // The rank sets (see determ_context_t::sta_cols) are all zero here:
+    // stadfa_visit clears each word it reads.
+    const size_t nr = (n + 63) / 64;
+    std::vector<uint64_t> &cols = ctx.sta_cols;
+    if (cols.size() < 2 * ntags * nr) cols.resize(2 * ntags * nr, 0);
+    std::vector<uint64_t> &used = ctx.sta_used;
+    used.assign(4 * nw, 0);
+    uint64_t *const C = cols.data();
+    uint64_t *const U = used.data();
+    std::vector<sta_rank_t> &ranks = ctx.sta_ranks;
+    ranks.resize(n);
+
+    size_t total = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const uint32_t i = order[r];
+        const clos_t &x = closure[i];
+        const sta_item_t &key = items[i];
+        ranks[r] = sta_rank_t{state_index(ctx, x.state), key.origin,
+                              static_cast<int32_t>(x.trans_hidx)};
+        // The item's set holds its store class's tags (stadfa_keys joins
+        // them in), so it counts the item's commands.
+        const uint64_t *M = sets[ctx.sta_store_tags[key.store]];
+        const uint64_t *T = sets[key.tags];
+        total += sets.count(key.tags);
+        uint64_t *const CS = C + r / 64, *const CT = C + ntags * nr + r / 64;
+        const uint64_t rb = uint64_t(1) << (r % 64);
+        for (size_t k = 0; k < nw; ++k) {
+            const uint64_t m = M[k], tr = T[k] & ~m;
+            assert((m & ~T[k]) == 0);
+            U[k] |= m;
+            U[nw + k] |= tr;
+            for (uint64_t bits = m; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                CS[t * nr] |= rb;
+            }
+            for (uint64_t bits = tr; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                CT[t * nr] |= rb;
+            }
+        }
+    }
+
+    ctx.sta_final = -1;
+    if (F) {
+        // The final value of a tag that the lookahead sets comes from the
+        // lookahead history; that of another tag is the one kept for the
+        // final item's state.
+        ctx.sta_final = state_index(ctx, F->state);
+        ctx.sta_final_hist = static_cast<int32_t>(F->look_hidx);
+        uint64_t *const A = U + 2 * nw, *const L = U + 3 * nw;
+        const uint64_t *T = sets[items[static_cast<size_t>(F - closure.data())].tags];
+        met.clear();
+        collect_newest(history, ctx.sta_final_hist, newest, met);
+        for (size_t t : met) {
+            newest[t] = HIST_ROOT;
+            if (fixed(tags[t])) continue;
+            L[t / 64] |= uint64_t(1) << (t % 64);
+        }
+        for (size_t k = 0; k < nw; ++k) {
+            A[k] = T[k] | L[k];
+            total += static_cast<size_t>(__builtin_popcountll(A[k]));
+        }
+    }
+    ctx.sta_ncommands = total;
+}
+
+namespace {
+
+// Writes the visited commands into a contiguous list.
+struct stacmd_writer_t {
+    stacmd_t *c;
+
+    void put(stacmd_t::kind_t kind, size_t t, int32_t lhs, int32_t rhs, int32_t hist)
+    {
+        c->next = c + 1;
+        c->tag = t;
+        c->kind = kind;
+        c->lhs = lhs;
+        c->rhs = rhs;
+        c->hist = hist;
+        ++c;
+    }
+    void store(size_t t, const sta_rank_t &y) { put(stacmd_t::STORE, t, y.state, y.origin, y.hist); }
+    void accept(size_t t, int32_t f, int32_t hist) { put(stacmd_t::ACCEPT, t, -1, f, hist); }
+    void transfer(size_t t, const sta_rank_t &y) { put(stacmd_t::TRANSFER, t, y.state, y.origin, 0); }
+};
+
+} // namespace
+
+template<typename ctx_t>
+void stadfa_commands(ctx_t &ctx)
+{
     // A closure makes up to one command per (item, tag): with many
     // alternatives, many items times many tags. The budget is checked before
     // the initial closure's commands are made (their number is known); that
@@ -229,61 +308,30 @@ void stadfa_commands(ctx_t &ctx)
     // it.
     if (ctx.origin == dfa_t::NIL) {
         check_dfa_budget(ctx.kernels.size(),
-            determ_bytes(ctx) + closure.size() * sets.count(ctx.sta_all) * sizeof(stacmd_t));
+            determ_bytes(ctx) + ctx.closure.size() * ctx.sta_sets.count(ctx.sta_all) * sizeof(stacmd_t));
     }
 
-    for (uint32_t i : order) {
-        const clos_t &x = closure[i];
-        const sta_item_t &key = items[i];
-        const int32_t s = state_index(ctx, x.state);
-        const int32_t h = static_cast<int32_t>(x.trans_hidx);
-        const uint64_t *M = sets[ctx.sta_store_tags[key.store]];
-        const uint64_t *T = sets[key.tags];
-        for (size_t k = 0; k < nw; ++k) {
-            for (uint64_t bits = M[k]; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                B.append(stacmd_t::STORE, t, s, key.origin, h);
-            }
-        }
-        for (size_t k = 0; k < nw; ++k) {
-            for (uint64_t bits = T[k] & ~M[k]; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                B.append(stacmd_t::TRANSFER, t, s, key.origin, 0);
-            }
-        }
+    stadfa_ranks(ctx);
+    std::vector<stacmd_t> &cmds = ctx.sta_cmds;
+    if (cmds.size() < ctx.sta_ncommands) cmds.resize(ctx.sta_ncommands);
+    stacmd_t *const base = cmds.data();
+    stacmd_writer_t w{base};
+    stadfa_visit(ctx, w);
+    assert(static_cast<size_t>(w.c - base) == ctx.sta_ncommands);
+
+    // The list stays in the scratch array until the next closure's.
+    if (w.c == base) {
+        ctx.sta_commands = nullptr;
+    } else {
+        w.c[-1].next = nullptr;
+        ctx.sta_commands = base;
     }
-
-    if (F) {
-        const int32_t f = state_index(ctx, F->state);
-        const int32_t lh = static_cast<int32_t>(F->look_hidx);
-        clear_tag_marks(ctx);
-
-        met.clear();
-        collect_newest(history, lh, newest, met);
-        for (size_t t : met) {
-            newest[t] = HIST_ROOT;
-            if (fixed(tags[t])) continue;
-            B.append(stacmd_t::ACCEPT, t, -1, f, lh);
-            marks[t] = ctx.tag_mark;
-        }
-        // The final value of a tag that the lookahead does not set is the
-        // one kept for the final item's state.
-        const uint64_t *T = sets[items[static_cast<size_t>(F - closure.data())].tags];
-        for (size_t k = 0; k < nw; ++k) {
-            for (uint64_t bits = T[k]; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                if (marks[t] == ctx.tag_mark) continue;
-                B.append(stacmd_t::ACCEPT, t, -1, f, 0);
-            }
-        }
-    }
-
-    // The list stays in the builder's scratch until the next closure's.
-    ctx.sta_commands = B.link();
 }
 
 template void stadfa_keys(pdetctx_t &);
 template void stadfa_keys(ldetctx_t &);
+template void stadfa_ranks(pdetctx_t &);
+template void stadfa_ranks(ldetctx_t &);
 template void stadfa_commands(pdetctx_t &);
 template void stadfa_commands(ldetctx_t &);
 

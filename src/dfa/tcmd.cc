@@ -375,83 +375,10 @@ tagver_t stadfa_vermap_t::find_sparse(size_t tag, int32_t state) const
     return x.key != 0 ? x.ver : 0;
 }
 
-void stadfa_vermap_t::insert(size_t tag, int32_t state, tagver_t v)
+void stadfa_vermap_t::insert_sparse(size_t tag, int32_t state, tagver_t v)
 {
-    assert(v > 0 && find(tag, state) == 0);
-    ++count;
-    if (ncols != 0) {
-        dense[dense_index(tag, state)] = v;
-        return;
-    }
     if (2 * count > slots.size()) grow();
     slots[probe(key_of(tag, state))] = slot_t{key_of(tag, state), v};
-}
-
-void stacmd_buckets_t::reset(size_t nt)
-{
-    for (size_t k = 0; k < used.size(); ++k) {
-        for (uint64_t w = used[k]; w != 0; w &= w - 1) {
-            head[64 * k + static_cast<size_t>(__builtin_ctzll(w))] = NONE;
-        }
-        used[k] = 0;
-    }
-    n = 0;
-    ntags = nt;
-    if (head.size() < 3 * nt) {
-        head.assign(3 * nt, NONE);
-        tail.assign(3 * nt, NONE);
-        used.assign((3 * nt + 63) / 64, 0);
-    }
-}
-
-void stacmd_buckets_t::grow()
-{
-    // The chains point into the array: they are moved over by position.
-    std::vector<stacmd_t> bigger(cmds.empty() ? 64 : 2 * cmds.size());
-    const stacmd_t *base = cmds.data();
-    for (size_t i = 0; i < n; ++i) {
-        bigger[i] = cmds[i];
-        if (cmds[i].next) bigger[i].next = bigger.data() + (cmds[i].next - base);
-    }
-    cmds.swap(bigger);
-}
-
-stacmd_t *stacmd_buckets_t::link()
-{
-    // Raw pointers: the stores through `plast` could alias the vectors'
-    // own pointers, which would otherwise be loaded again for every bucket.
-    stacmd_t *const base = cmds.data();
-    uint32_t *const hd = head.data();
-    const uint32_t *const tl = tail.data();
-    uint64_t *const bits = used.data();
-    const size_t nwords = used.size();
-    stacmd_t *list = nullptr, **plast = &list;
-    for (size_t k = 0; k < nwords; ++k) {
-        for (uint64_t w = bits[k]; w != 0; w &= w - 1) {
-            const size_t b = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
-            *plast = base + hd[b];
-            plast = &base[tl[b]].next;
-            hd[b] = NONE;
-        }
-        bits[k] = 0;
-    }
-    *plast = nullptr;
-    return list;
-}
-
-stacmd_t *copy_stacmds(slab_allocator_t<1048576, 8> &alc, const stacmd_t *list, size_t n)
-{
-    if (n == 0) return nullptr;
-    stacmd_t *c = alc.alloct<stacmd_t>(n);
-    size_t i = 0;
-    for (const stacmd_t *p = list; p; p = p->next, ++i) {
-        assert(i < n);
-        c[i] = *p;
-        c[i].next = &c[i + 1];
-    }
-    assert(i == n);
-    c[n - 1].next = nullptr;
-    return c;
 }
 
 template tcmd_t *tcpool_t::make_add<phistory_t>(tcmd_t *, tagver_t, tagver_t,

@@ -229,88 +229,31 @@ public:
     {
         // Tag 0 of state -1 (no state) keys 0, which the hash table takes
         // for a free slot: that pair is never kept, and each lookup makes a
-        // new register. The array keeps the same numbering of registers.
-        if (ncols != 0) return tag == 0 && state < 0 ? 0 : dense[dense_index(tag, state)];
+        // new register. The array keeps the same numbering of registers:
+        // its entry for the pair stays 0 (see insert).
+        if (ncols != 0) return dense[dense_index(tag, state)];
         return find_sparse(tag, state);
     }
     tagver_t find_sparse(size_t tag, int32_t state) const;
-    // Gives the pair (which has no register yet) register v.
-    void insert(size_t tag, int32_t state, tagver_t v);
+    // The array, entry tag * columns() + state + 1 (null when the table is
+    // a hash table).
+    const tagver_t *dense_data() const { return ncols != 0 ? dense.data() : nullptr; }
+    size_t columns() const { return ncols; }
+    // Gives the pair (which has no register yet) register v. The array's
+    // entry for tag 0 of no state stays 0 (see find).
+    void insert(size_t tag, int32_t state, tagver_t v)
+    {
+        assert(v > 0 && find(tag, state) == 0);
+        ++count;
+        if (ncols == 0) {
+            insert_sparse(tag, state, v);
+        } else if (tag != 0 || state >= 0) {
+            dense[dense_index(tag, state)] = v;
+        }
+    }
+    void insert_sparse(size_t tag, int32_t state, tagver_t v);
     size_t size() const { return count; }
 };
-
-// Builds a staDFA command list directly in the order of sort_stacmd, for
-// command sets that hold at most one command per (kind, tag, lhs): then
-// that order is the order of (kind, tag) and, within them, of lhs. Each
-// (kind, tag) has a bucket, a chain filled at its tail; commands must come
-// in increasing lhs within a bucket (a closure's items visited in order of
-// their NFA states give that).
-//
-// The commands live in the builder's own array, reused from one closure to
-// the next: most closures turn out to be states already made, and their
-// lists are dropped without ever reaching the determinization's allocator
-// (`copy_stacmds` keeps the lists of new states).
-class stacmd_buckets_t {
-    static constexpr uint32_t NONE = ~uint32_t(0);
-    // Commands [0, n) of the array are in use. Each bucket is a chain
-    // through `next`, linked as it is filled (its last command's `next` is
-    // null), so `link` joins whole buckets and never walks a chain; the
-    // array grows by moving the chains into a larger array.
-    std::vector<stacmd_t> cmds;
-    size_t n;
-    std::vector<uint32_t> head;  // per bucket
-    std::vector<uint32_t> tail;
-    std::vector<uint64_t> used;  // a bit per bucket, set for the buckets not empty
-    size_t ntags;
-
-    void grow();
-
-public:
-    stacmd_buckets_t() : cmds(), n(0), head(), tail(), used(), ntags(0) {}
-    // No commands, for tags below `ntags`; the list of the last `link` is
-    // no longer valid.
-    void reset(size_t ntags);
-    void append(stacmd_t::kind_t kind, size_t tag, int32_t lhs, int32_t rhs, int32_t hist)
-    {
-        assert(tag < ntags && static_cast<uint32_t>(kind) < 3);
-        const uint32_t b = static_cast<uint32_t>(static_cast<size_t>(kind) * ntags + tag);
-        if (n == cmds.size()) grow();
-        const uint32_t i = static_cast<uint32_t>(n++);
-        // Every array is read before the first store: a store through a
-        // pointer field may alias the vectors' own pointers, which would
-        // otherwise be loaded again after it.
-        stacmd_t *const base = cmds.data();
-        uint32_t *const hd = head.data();
-        uint32_t *const tl = tail.data();
-        const uint32_t h = hd[b], t = tl[b];
-        // Fields are stored in place: a record built aside and copied in
-        // whole is read back with wide loads from narrow stores, which
-        // stalls store forwarding.
-        stacmd_t &c = base[i];
-        c.next = nullptr;
-        c.tag = tag;
-        c.kind = kind;
-        c.lhs = lhs;
-        c.rhs = rhs;
-        c.hist = hist;
-        if (h == NONE) {
-            hd[b] = i;
-            used[b / 64] |= uint64_t(1) << (b % 64);
-        } else {
-            assert(base[t].lhs < lhs && "bucket filled out of order");
-            base[t].next = &c;
-        }
-        tl[b] = i;
-    }
-    size_t size() const { return n; }
-    // The list of every command appended since `reset`, null if none: the
-    // buckets in (kind, tag) order, found by a scan of the bits of the
-    // buckets used (a word per 64 buckets, then a step per bucket used).
-    stacmd_t *link();
-};
-
-// A copy of the list of n commands from the allocator, in one block.
-stacmd_t *copy_stacmds(slab_allocator_t<1048576, 8> &alc, const stacmd_t *list, size_t n);
 
 } // namespace tarvo
 

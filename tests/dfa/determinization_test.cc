@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -460,6 +461,13 @@ void check_stadfa_lookup(ctx_t &ctx, size_t &nmerged)
             }
             stadfa_commands(ctx);
             const std::vector<stacmd_t> cmds = command_vector(ctx.sta_commands);
+            // Built in sorted order: increasing (kind, tag, lhs), one command
+            // per key.
+            for (size_t j = 1; j < cmds.size(); ++j) {
+                const stacmd_t &p = cmds[j - 1], &q = cmds[j];
+                ASSERT_TRUE(std::make_tuple(p.kind, p.tag, p.lhs) < std::make_tuple(q.kind, q.tag, q.lhs))
+                    << "state " << i << ", class " << c << ", command " << j;
+            }
             uint32_t expect = static_cast<uint32_t>(ctx.kernels.size());
             for (uint32_t j = 0; j < lists.size(); ++j) {
                 if (same_stadfa_state(ctx, ctx.kernels[j], lists[j], cmds)) {
