@@ -90,8 +90,6 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , sta_items()
     , sta_all(0)
     , sta_bytes(0)
-    , tag_marks()
-    , tag_mark(0)
     , reach()
     , closure()
     , topsort_stack()
@@ -117,7 +115,6 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     newest.assign(ntags, HIST_ROOT);
     newest_hash.resize(ntags);
     look.assign(ntags, HIST_ROOT);
-    tag_marks.assign(ntags, 0);
     // Scratch that grows per closure or per state: room for the usual
     // sizes up front rather than a few reallocations of each at every
     // compile.

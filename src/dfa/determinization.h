@@ -453,10 +453,6 @@ struct determ_context_t {
     uint32_t sta_all;                    // the set of every non-fixed tag
     size_t sta_bytes;                    // bytes held by the tables above
 
-    // staDFA: a mark per tag (a tag is marked when its entry in `tag_marks`
-    // equals `tag_mark`).
-    std::vector<uint32_t> tag_marks;
-    uint32_t tag_mark;
     // staDFA: one closure's commands (stadfa_ranks). The items in order of
     // NFA state (`sta_order`) and what their commands hold, by that rank;
     // bit sets of ranks per (kind, tag), nr = (items + 63) / 64 words each,
