@@ -17,6 +17,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -67,13 +68,24 @@ void bench_compile(benchmark::State &state, const engine_t &e, size_t w)
 
 // Results by "kind/workload/size/engine": CPU nanoseconds per iteration
 // (CPU time, since wall time on a shared machine counts other processes).
+// With --benchmark_repetitions=N a row keeps the fastest of its N runs, the
+// usual estimate for CPU-bound code on a machine whose noise only adds time.
 struct collector_t : benchmark::ConsoleReporter {
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            ns[r.benchmark_name()] = r.cpu_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            std::string name = r.benchmark_name();
+            const size_t rep = name.rfind("/repeats:");
+            if (rep != std::string::npos) name.erase(rep);
+            const double t = r.cpu_accumulated_time * 1e9 / static_cast<double>(r.iterations);
+            auto i = ns.find(name);
+            if (i == ns.end()) {
+                ns.emplace(name, t);
+            } else {
+                i->second = std::min(i->second, t);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
