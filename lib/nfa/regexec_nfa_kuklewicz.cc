@@ -58,6 +58,7 @@
 #include "lib/nfa/fold_path.h"
 #include "src/dfa/posix_closure.h"
 #include "src/re/rule.h"
+#include "src/util/insertion_sort.h"
 
 namespace tarvo {
 namespace libtarvo {
@@ -89,12 +90,7 @@ void dense_ranks(size_t n, std::vector<uint32_t> &order, int32_t *ranks, const l
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = static_cast<uint32_t>(k);
     if (n <= 16) {
-        for (size_t i = 1; i < n; ++i) {
-            const uint32_t x = order[i];
-            size_t j = i;
-            for (; j > 0 && less(x, order[j - 1]); --j) order[j] = order[j - 1];
-            order[j] = x;
-        }
+        insertion_sort(order.begin(), order.end(), less);
     } else {
         std::sort(order.begin(), order.end(), less);
     }

@@ -34,6 +34,7 @@
 #include "src/msg/msg.h"
 #include "src/options/opt.h"
 #include "src/re/rule.h"
+#include "src/util/insertion_sort.h"
 
 namespace tarvo {
 
@@ -192,12 +193,7 @@ void new_versions_and_commands(ctx_t &ctx)
         return less(a.first, b.first);
     };
     if (L.size() <= 16) {
-        for (size_t i = 1; i < L.size(); ++i) {
-            const auto e = L[i];
-            size_t j = i;
-            for (; j > 0 && key_less(e, L[j - 1]); --j) L[j] = L[j - 1];
-            L[j] = e;
-        }
+        insertion_sort(L.begin(), L.end(), key_less);
     } else {
         std::stable_sort(L.begin(), L.end(), key_less);
     }
@@ -333,13 +329,7 @@ void closure_of(pdetctx_t &ctx)
     std::vector<clos_t> &cl = ctx.closure;
     auto less = [](const clos_t &x, const clos_t &y) { return cmpby_rule_state(x, y); };
     if (cl.size() <= 32) {
-        for (size_t i = 1; i < cl.size(); ++i) {
-            if (!less(cl[i], cl[i - 1])) continue;
-            const clos_t x = cl[i];
-            size_t j = i;
-            for (; j > 0 && less(x, cl[j - 1]); --j) cl[j] = cl[j - 1];
-            cl[j] = x;
-        }
+        insertion_sort(cl.begin(), cl.end(), less);
     } else {
         std::sort(cl.begin(), cl.end(), less);
     }

@@ -31,6 +31,7 @@
 
 #include "src/options/opt.h"
 #include "src/re/rule.h"
+#include "src/util/insertion_sort.h"
 
 namespace tarvo {
 
@@ -583,12 +584,8 @@ void group_by_tag(std::vector<tag_info_t> &v, std::vector<tag_info_t> &scratch,
     // A short list (the usual lookahead) by insertion sort, which is stable
     // too; the counting sort costs the number of tags.
     if (v.size() <= 32) {
-        for (size_t i = 1; i < v.size(); ++i) {
-            const tag_info_t x = v[i];
-            size_t j = i;
-            for (; j > 0 && v[j - 1].idx > x.idx; --j) v[j] = v[j - 1];
-            v[j] = x;
-        }
+        insertion_sort(v.begin(), v.end(),
+            [](const tag_info_t &x, const tag_info_t &y) { return x.idx < y.idx; });
         return;
     }
     std::fill(counts.begin(), counts.end(), 0);

@@ -162,7 +162,6 @@ void stadfa_keys(ctx_t &ctx)
     if (n > 0) check_dfa_budget(nkernels, base + (total - nlast) * sizeof(stacmd_t));
 }
 
-
 // staDFA: the commands of the current closure, per (tag, NFA state) instead
 // of versions, made from the items' keys (stadfa_keys): item i gets a STORE
 // for each tag of its store class and a TRANSFER for each other tag of its

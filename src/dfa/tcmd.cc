@@ -20,6 +20,7 @@
 #include "src/nfa/conf.h"
 #include "src/nfa/lhistory.h"
 #include "src/nfa/phistory.h"
+#include "src/util/insertion_sort.h"
 
 namespace tarvo {
 
@@ -310,12 +311,8 @@ void sort_stacmd(stacmd_t *list)
         stacmd_key_t w[SHORT_LIST];
         size_t k = n;
         for (const stacmd_t *p = list; p; p = p->next) w[--k] = stacmd_key_t(*p);
-        for (size_t i = 1; i < n; ++i) {
-            const stacmd_key_t x = w[i];
-            size_t j = i;
-            for (; j > 0 && x < w[j - 1]; --j) w[j] = w[j - 1];
-            w[j] = x;
-        }
+        insertion_sort(w, w + n,
+            [](const stacmd_key_t &x, const stacmd_key_t &y) { return x < y; });
         k = 0;
         for (stacmd_t *p = list; p; p = p->next) w[k++].store(*p);
         return;
