@@ -239,10 +239,9 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
     uint64_t *const straight = dfa.has_straight && !pairs ? dfa.straight.data() : nullptr;
     const uint64_t pos_store = static_cast<uint64_t>(dfa.pos_slot) << 32;
 
-    // Per state, in one block: whether it is final, its commands (staDFA),
-    // its loop table and whether its loop reruns its commands; then per
-    // class whether it stays in place and whether some byte other than 0
-    // reads it.
+    // Per state: whether it is final, its commands (staDFA), its loop table
+    // and whether its loop reruns its commands. Per class: whether it stays
+    // in place and whether some byte other than 0 reads it.
     struct info_t {
         matcher_t::range_t cmds;
         uint32_t loop;
@@ -250,10 +249,10 @@ void prepare_tables(dfa_matcher_t &dfa, const size_t *char2class, bool stadfa)
         uint8_t rerun;
         uint8_t self;
     };
-    std::vector<info_t> info(nstates + (2 * nchars + sizeof(info_t) - 1) / sizeof(info_t));
-    uint8_t *const stays = reinterpret_cast<uint8_t *>(info.data() + nstates);
+    std::vector<info_t> info(nstates);
+    std::vector<uint8_t> per_class(2 * nchars, 0);
+    uint8_t *const stays = per_class.data();
     uint8_t *const has_byte = stays + nchars;
-    memset(has_byte, 0, nchars);
     for (size_t b = 1; b < 256; ++b) has_byte[dfa.columns[b]] = 1;
 
     // Final states and self-loops, looked up for both ends of every
