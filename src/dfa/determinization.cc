@@ -88,6 +88,8 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , sta_unions()
     , sta_words()
     , sta_items()
+    , sta_key_owner()
+    , sta_key_memo()
     , sta_all(0)
     , sta_bytes(0)
     , reach()

@@ -450,6 +450,10 @@ struct determ_context_t {
     std::unordered_map<uint64_t, uint32_t> sta_unions;
     std::vector<uint64_t> sta_words;     // scratch set
     std::vector<sta_item_t> sta_items;   // the keys of the current closure
+    // The key of the items from each origin item (stadfa_keys), valid when
+    // the item's entry in sta_key_owner is the origin state + 1.
+    std::vector<uint32_t> sta_key_owner;
+    std::vector<sta_item_t> sta_key_memo;
     uint32_t sta_all;                    // the set of every non-fixed tag
     size_t sta_bytes;                    // bytes held by the tables above
 

@@ -137,13 +137,31 @@ void stadfa_keys(ctx_t &ctx)
     size_t base = determ_bytes(ctx);
     uint32_t nsets = sets.size(), nclasses = ctx.sta_store_index.size();
     size_t nunions = ctx.sta_unions.size(), total = 0, nlast = 0;
+    // An item's key is a function of the origin item it came from (its
+    // transition history is that item's lookahead): it is kept per origin
+    // item for the closures of this origin state.
+    std::vector<uint32_t> &owner = ctx.sta_key_owner;
+    std::vector<sta_item_t> &memo = ctx.sta_key_memo;
+    if (owner.size() < K->size) {
+        owner.resize(2 * K->size, 0);
+        memo.resize(2 * K->size);
+    }
+    const uint32_t stamp = ctx.origin + 1;
     for (size_t i = 0; i < n; ++i) {
         check_dfa_budget(nkernels, base + total * sizeof(stacmd_t));
         const clos_t &x = closure[i];
+        assert(x.trans_hidx == K->look_hidx[x.origin]);
+        if (owner[x.origin] == stamp) {
+            items[i] = memo[x.origin];
+            nlast = sets.count(items[i].tags);
+            total += nlast;
+            continue;
+        }
         const uint32_t c = store_class(ctx, static_cast<int32_t>(x.trans_hidx));
         const uint32_t t = tagset_union(ctx, K->staitems[x.origin].tags, ctx.sta_store_tags[c]);
         const int32_t o = t == 0 ? -1 : state_index(ctx, K->state[x.origin]);
-        items[i] = sta_item_t{o, c, t};
+        items[i] = memo[x.origin] = sta_item_t{o, c, t};
+        owner[x.origin] = stamp;
         nlast = sets.count(t);
         total += nlast;
         if (sets.size() != nsets || ctx.sta_store_index.size() != nclasses
