@@ -88,6 +88,8 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
     , sta_unions()
     , sta_words()
     , sta_items()
+    , sta_key_owner()
+    , sta_key_memo()
     , sta_all(0)
     , sta_bytes(0)
     , reach()
@@ -139,6 +141,12 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
             if (!fixed(nfa.tags[t])) sta_words[t / 64] |= uint64_t(1) << (t % 64);
         }
         sta_all = sta_sets.insert(sta_words.data());
+        sta_store.reserve(4 * nstates);
+        sta_store_seqs.reserve(4 * ntags);
+        sta_store_first.reserve(64);
+        sta_store_tags.reserve(64);
+        sta_store_index.reserve(64);
+        sta_unions.reserve(64);
         sta_store_first.assign(2, 0);
         sta_store_tags.push_back(0);
         sta_store_index.push(hash32(0, nullptr, 0), 0);

@@ -450,6 +450,10 @@ struct determ_context_t {
     std::unordered_map<uint64_t, uint32_t> sta_unions;
     std::vector<uint64_t> sta_words;     // scratch set
     std::vector<sta_item_t> sta_items;   // the keys of the current closure
+    // The key of the items from each origin item (stadfa_keys), valid when
+    // the item's entry in sta_key_owner is the origin state + 1.
+    std::vector<uint32_t> sta_key_owner;
+    std::vector<sta_item_t> sta_key_memo;
     uint32_t sta_all;                    // the set of every non-fixed tag
     size_t sta_bytes;                    // bytes held by the tables above
 
@@ -461,7 +465,8 @@ struct determ_context_t {
     // sets of `sta_used`: the tags with a STORE, those with a TRANSFER,
     // those with an ACCEPT and those that the lookahead sets. The final
     // item's NFA state (-1 for none) and lookahead history; the number of
-    // commands. `sta_cmds` holds the list of stadfa_commands.
+    // commands, and those of the STOREs and of the TRANSFERs in the rank
+    // sets. `sta_cmds` holds the list of stadfa_commands.
     std::vector<uint32_t> sta_order;
     std::vector<sta_rank_t> sta_ranks;
     std::vector<uint64_t> sta_cols;
@@ -469,11 +474,15 @@ struct determ_context_t {
     int32_t sta_final = -1;
     int32_t sta_final_hist = 0;
     size_t sta_ncommands = 0;
+    size_t sta_nstores = 0;
+    size_t sta_ntransfers = 0;
     std::vector<stacmd_t> sta_cmds;
     // staDFA: versions read by the state commands made so far (find_state):
     // marked when their entry equals `sta_read_stamp`.
     std::vector<uint32_t> sta_read;
     uint32_t sta_read_stamp = 0;
+    // staDFA: whether some tag keeps a history (-1 until known).
+    int sta_history = -1;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;
@@ -529,14 +538,18 @@ template<typename ctx_t> void stadfa_keys(ctx_t &ctx);
 
 // staDFA: the commands of the current closure (needed for the initial
 // closure and for a closure that becomes a new state), ready to be visited
-// once by stadfa_visit.
-template<typename ctx_t> void stadfa_ranks(ctx_t &ctx);
+// once by stadfa_visit. Without `self_transfers` the TRANSFERs of an item
+// whose origin is in its own NFA state are left out of the rank sets (as
+// tag commands they would copy a register onto itself); the number of
+// commands counts them all the same.
+template<typename ctx_t> void stadfa_ranks(ctx_t &ctx, bool self_transfers);
 
 // staDFA: the commands that stadfa_ranks prepared, in order of (kind, tag,
-// lhs): v.store(t, rank), v.accept(t, final state, history or 0) and
-// v.transfer(t, rank), where a rank gives the item's state (lhs), its
-// origin's (rhs) and its transition history. Once only: it clears the rank
-// sets as it reads them.
+// lhs): v.stores(C, used, nw, nr, R) with the STORE sets as taken by
+// stadfa_visit_kind, v.accept(t, final state, history or 0), and then
+// v.transfers(...) with the TRANSFER sets, where a rank gives the item's
+// state (lhs), its origin's (rhs) and its transition history. Once only:
+// the rank sets are cleared as they are read.
 // The commands of one kind for stadfa_visit: for each tag of `used` (nw
 // words), f(t, rank) for the ranks in its set (nr words at C + t * nr), in
 // order; the sets are cleared. Most closures have at most 64 items.
@@ -575,8 +588,7 @@ void stadfa_visit(ctx_t &ctx, visitor_t &v)
     uint64_t *const C = ctx.sta_cols.data();
     const uint64_t *const U = ctx.sta_used.data();
 
-    stadfa_visit_kind(C, U, nw, nr, R,
-        [&v](size_t t, const sta_rank_t &y) { v.store(t, y); });
+    v.stores(C, U, nw, nr, R);
     if (ctx.sta_final >= 0) {
         const uint64_t *const A = U + 2 * nw, *const L = U + 3 * nw;
         for (size_t k = 0; k < nw; ++k) {
@@ -587,8 +599,7 @@ void stadfa_visit(ctx_t &ctx, visitor_t &v)
             }
         }
     }
-    stadfa_visit_kind(C + ntags * nr, U + nw, nw, nr, R,
-        [&v](size_t t, const sta_rank_t &y) { v.transfer(t, y); });
+    v.transfers(C + ntags * nr, U + nw, nw, nr, R);
 }
 
 // staDFA: the command list of the current closure (stadfa_ranks) into

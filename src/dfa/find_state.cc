@@ -138,22 +138,6 @@ bool same_entries(const history_t &history, int32_t h, int32_t g)
     return h == g;
 }
 
-// A new register for the (tag, NFA state) pair, which has none yet: the
-// rare case of the lookup, kept out of line so that the lookup stays small.
-template<typename ctx_t>
-[[gnu::noinline]] tagver_t new_stadfa_ver(ctx_t &ctx, size_t tag, int32_t state)
-{
-    dfa_t &dfa = ctx.dfa;
-    const tagver_t v = ++dfa.maxtagver;
-    ctx.sta_versions.insert(tag, state, v);
-    // Room for a read mark of v (stadfa_translator_t::order).
-    if (ctx.sta_read.size() <= static_cast<size_t>(v)) {
-        ctx.sta_read.resize(2 * static_cast<size_t>(v) + 2, 0);
-    }
-    if (ctx.nfa.tags[tag].history) dfa.history_versions.insert(v);
-    return v;
-}
-
 const clos_t *final_item(const std::vector<clos_t> &closure)
 {
     for (const clos_t &x : closure) {
@@ -244,6 +228,11 @@ void find_state_ordinary(ctx_t &ctx)
 // made earlier reads the lhs of a command made later, and no command reads
 // its own lhs. A version is marked read (`read[v]` equal to `stamp`) when a
 // command reading it is made.
+//
+// STOREs and TRANSFERs are most of the commands (a TRANSFER per tag that
+// an item keeps from its origin, a STORE per tag its history meets), so
+// they have loops of their own when they can be made as one block (see
+// `block`), each visiting a tag's column of the register array directly.
 template<typename ctx_t>
 struct stadfa_translator_t {
     ctx_t &ctx;
@@ -254,27 +243,55 @@ struct stadfa_translator_t {
     tcmd_t *F;
     // Raw pointers, read once: the commands' stores could otherwise alias
     // the vectors' own pointers, which would be loaded again for each
-    // command. `dense` is the register array (null for the hash table);
-    // `read` moves when a new register grows it.
-    const tagver_t *dense;
+    // command. `dense` is the register array (null for the hash table).
+    // `read` has room for the marks of every register the state can make,
+    // two per command at most.
+    tagver_t *dense;
     size_t ncols;
     uint32_t *read;
     uint32_t stamp;
     bool sorted;
+    // With the register array and no tag that keeps a history (the usual
+    // case), the STOREs (all set commands) and the TRANSFERs are records
+    // of one block, made in the order of the visit, and their registers
+    // are made in the loops themselves, which call nothing. Null otherwise.
+    tcmd_t *block;
 
     explicit stadfa_translator_t(ctx_t &c)
         : ctx(c), pool(c.dfa.tcpool), tags(c.nfa.tags.data())
         , final_versions(c.dfa.final_versions), S(nullptr), F(nullptr)
         , dense(c.sta_versions.dense_data()), ncols(c.sta_versions.columns())
-        , read(nullptr), stamp(++c.sta_read_stamp), sorted(true)
+        , read(nullptr), stamp(++c.sta_read_stamp), sorted(true), block(nullptr)
     {
+        if (c.sta_history < 0) {
+            c.sta_history = 0;
+            for (const Tag &t : c.nfa.tags) {
+                if (t.history) c.sta_history = 1;
+            }
+        }
+        const size_t nrec = c.sta_nstores + c.sta_ntransfers;
+        if (dense && !c.sta_history && nrec != 0) {
+            block = pool.make_block(c.sta_ntransfers, c.sta_nstores);
+        }
         std::vector<uint32_t> &r = c.sta_read;
+        const size_t need = static_cast<size_t>(c.dfa.maxtagver) + 2 * c.sta_ncommands + 1;
+        if (r.size() < need) r.resize(2 * need, 0);
         if (stamp == 0) {
             std::fill(r.begin(), r.end(), 0);
             stamp = c.sta_read_stamp = 1;
         }
-        if (r.empty()) r.resize(64, 0);
         read = r.data();
+    }
+
+    // A new register for the (tag, NFA state) pair, which has none yet:
+    // the rare case of ver, kept out of line so that the lookup stays
+    // small.
+    [[gnu::noinline]] tagver_t fresh(size_t tag, int32_t state)
+    {
+        const tagver_t v = ++ctx.dfa.maxtagver;
+        ctx.sta_versions.insert(tag, state, v);
+        if (tags[tag].history) ctx.dfa.history_versions.insert(v);
+        return v;
     }
 
     // The register of the (tag, NFA state) pair, made if it has none yet;
@@ -288,13 +305,11 @@ struct stadfa_translator_t {
             const tagver_t u = ctx.sta_versions.find_sparse(tag, state);
             if (u != 0) return u;
         }
-        const tagver_t v = new_stadfa_ver(ctx, tag, state);
-        read = ctx.sta_read.data();
-        return v;
+        return fresh(tag, state);
     }
 
     // Checks that l is not read yet, then marks r read. Both are 0 or
-    // registers of ver, whose new registers get room for their marks.
+    // registers of ver.
     void order(tagver_t l, tagver_t r)
     {
         if (read[l] == stamp || l == r) sorted = false;
@@ -327,13 +342,121 @@ struct stadfa_translator_t {
         }
     }
 
+    // The ranks in the sets have an origin in another NFA state (see
+    // stadfa_ranks): every TRANSFER is a copy.
     void transfer(size_t t, const sta_rank_t &y)
     {
-        if (y.state == y.origin) return;
         const tagver_t l = ver(t, y.state);
         const tagver_t r = ver(t, y.origin);
         order(l, r);
         S = pool.make_copy(S, l, r);
+    }
+
+    void transfers(uint64_t *C, const uint64_t *used, size_t nw, size_t nr, const sta_rank_t *R)
+    {
+        if (!block) {
+            stadfa_visit_kind(C, used, nw, nr, R,
+                [this](size_t t, const sta_rank_t &y) { transfer(t, y); });
+            return;
+        }
+        bool unsorted = false;
+        tagver_t maxv = ctx.dfa.maxtagver;
+        const tagver_t maxv0 = maxv;
+        tcmd_t *p = S ? S + 1 : block;
+        uint32_t *const rd = read;
+        const uint32_t st = stamp;
+        auto copy = [&](size_t t, tagver_t *col, const sta_rank_t &y) {
+            // Distinct pairs of one tag: l and r differ.
+            assert(y.state >= 0 && y.state != y.origin);
+            tagver_t l = col[y.state];
+            if (l == 0) col[y.state] = l = ++maxv;
+            tagver_t r = col[y.origin];
+            if (r == 0) {
+                r = ++maxv;
+                if (t != 0 || y.origin >= 0) col[y.origin] = r;
+            }
+            unsorted |= rd[l] == st;
+            rd[r] = st;
+            p->next = p - 1;
+            p->lhs = l;
+            p->rhs = r;
+            p->history[0] = 0;
+            ++p;
+        };
+        visit_columns(C, used, nw, nr, R, copy);
+        finish(p, maxv, maxv0, unsorted);
+    }
+
+    // STOREs with the block: each a set command (no tag keeps a history).
+    void stores(uint64_t *C, const uint64_t *used, size_t nw, size_t nr, const sta_rank_t *R)
+    {
+        if (!block) {
+            stadfa_visit_kind(C, used, nw, nr, R,
+                [this](size_t t, const sta_rank_t &y) { store(t, y); });
+            return;
+        }
+        bool unsorted = false;
+        tagver_t maxv = ctx.dfa.maxtagver;
+        const tagver_t maxv0 = maxv;
+        tcmd_t *p = block;
+        const auto &history = ctx.history;
+        auto set = [&](size_t t, tagver_t *col, const sta_rank_t &y) {
+            assert(y.state >= 0);
+            tagver_t l = col[y.state];
+            if (l == 0) col[y.state] = l = ++maxv;
+            unsorted |= read[l] == stamp;
+            read[0] = stamp;
+            p->next = p - 1;
+            p->lhs = l;
+            p->rhs = 0;
+            p->history[0] = newest_value(history, y.hist, t);
+            p->history[1] = 0;
+            ++p;
+        };
+        visit_columns(C, used, nw, nr, R, set);
+        finish(p, maxv, maxv0, unsorted);
+    }
+
+    // The tags of `used` in order, and for each the ranks of its set in
+    // order: f(t, the tag's registers by NFA state, rank), state -1 at
+    // index -1. The sets are cleared.
+    template<typename f_t>
+    void visit_columns(uint64_t *C, const uint64_t *used, size_t nw, size_t nr,
+                       const sta_rank_t *R, f_t &f)
+    {
+        for (size_t k = 0; k < nw; ++k) {
+            for (uint64_t bits = used[k]; bits != 0; bits &= bits - 1) {
+                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
+                tagver_t *const col = dense + t * ncols + 1;
+                if (nr == 1) {
+                    for (uint64_t rs = C[t]; rs != 0; rs &= rs - 1) {
+                        f(t, col, R[__builtin_ctzll(rs)]);
+                    }
+                    C[t] = 0;
+                    continue;
+                }
+                uint64_t *const ranks = C + t * nr;
+                for (size_t w = 0; w < nr; ++w) {
+                    for (uint64_t rs = ranks[w]; rs != 0; rs &= rs - 1) {
+                        f(t, col, R[64 * w + static_cast<size_t>(__builtin_ctzll(rs))]);
+                    }
+                    ranks[w] = 0;
+                }
+            }
+        }
+    }
+
+    // After a loop over the block that made records up to p and registers
+    // up to maxv: the list ends at the block's first record.
+    void finish(tcmd_t *p, tagver_t maxv, tagver_t maxv0, bool unsorted)
+    {
+        if (p != block) {
+            block->next = nullptr;
+            S = p - 1;
+        }
+        if (unsorted) sorted = false;
+        ctx.dfa.maxtagver = maxv;
+        ctx.sta_versions.added(static_cast<size_t>(maxv - maxv0));
     }
 };
 
@@ -345,7 +468,7 @@ void find_state_stadfa(ctx_t &ctx)
 
     if (do_find_state<ctx_t, true, false>(ctx)) {
         // A new state is charged its staDFA commands, as if it kept them.
-        stadfa_ranks(ctx);
+        stadfa_ranks(ctx, false);
         ctx.nbytes += ctx.sta_ncommands * sizeof(stacmd_t);
         dfa_state_t *s = add_state(ctx);
         const clos_t *F0 = final_item(ctx.closure);

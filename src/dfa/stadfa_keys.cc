@@ -137,13 +137,31 @@ void stadfa_keys(ctx_t &ctx)
     size_t base = determ_bytes(ctx);
     uint32_t nsets = sets.size(), nclasses = ctx.sta_store_index.size();
     size_t nunions = ctx.sta_unions.size(), total = 0, nlast = 0;
+    // An item's key is a function of the origin item it came from (its
+    // transition history is that item's lookahead): it is kept per origin
+    // item for the closures of this origin state.
+    std::vector<uint32_t> &owner = ctx.sta_key_owner;
+    std::vector<sta_item_t> &memo = ctx.sta_key_memo;
+    if (owner.size() < K->size) {
+        owner.resize(2 * K->size, 0);
+        memo.resize(2 * K->size);
+    }
+    const uint32_t stamp = ctx.origin + 1;
     for (size_t i = 0; i < n; ++i) {
         check_dfa_budget(nkernels, base + total * sizeof(stacmd_t));
         const clos_t &x = closure[i];
+        assert(x.trans_hidx == K->look_hidx[x.origin]);
+        if (owner[x.origin] == stamp) {
+            items[i] = memo[x.origin];
+            nlast = sets.count(items[i].tags);
+            total += nlast;
+            continue;
+        }
         const uint32_t c = store_class(ctx, static_cast<int32_t>(x.trans_hidx));
         const uint32_t t = tagset_union(ctx, K->staitems[x.origin].tags, ctx.sta_store_tags[c]);
         const int32_t o = t == 0 ? -1 : state_index(ctx, K->state[x.origin]);
-        items[i] = sta_item_t{o, c, t};
+        items[i] = memo[x.origin] = sta_item_t{o, c, t};
+        owner[x.origin] = stamp;
         nlast = sets.count(t);
         total += nlast;
         if (sets.size() != nsets || ctx.sta_store_index.size() != nclasses
@@ -174,7 +192,7 @@ void stadfa_keys(ctx_t &ctx)
 // order, and their bits in order, gives the commands in list order
 // (stadfa_visit), never sorted.
 template<typename ctx_t>
-void stadfa_ranks(ctx_t &ctx)
+void stadfa_ranks(ctx_t &ctx, bool self_transfers)
 {
     const std::vector<Tag> &tags = ctx.nfa.tags;
     const size_t ntags = tags.size();
@@ -184,8 +202,6 @@ void stadfa_ranks(ctx_t &ctx)
     const tagset_table_t &sets = ctx.sta_sets;
     const size_t nw = sets.words_per_set();
     const size_t n = closure.size();
-    std::vector<int32_t> &newest = ctx.newest;
-    std::vector<size_t> &met = ctx.met;
     std::vector<uint32_t> &order = ctx.sta_order;
     assert(items.size() == n);
 
@@ -214,41 +230,55 @@ void stadfa_ranks(ctx_t &ctx)
     std::vector<uint64_t> &cols = ctx.sta_cols;
     if (cols.size() < 2 * ntags * nr) cols.resize(2 * ntags * nr, 0);
     std::vector<uint64_t> &used = ctx.sta_used;
-    used.assign(4 * nw, 0);
+    if (used.size() != 4 * nw) used.resize(4 * nw);
+    std::fill(used.begin(), used.end(), 0);
     uint64_t *const C = cols.data();
     uint64_t *const U = used.data();
     std::vector<sta_rank_t> &ranks = ctx.sta_ranks;
     ranks.resize(n);
 
-    size_t total = 0;
+    size_t total = 0, nstores = 0, ntransfers = 0;
     for (size_t r = 0; r < n; ++r) {
         const uint32_t i = order[r];
         const clos_t &x = closure[i];
         const sta_item_t &key = items[i];
-        ranks[r] = sta_rank_t{state_index(ctx, x.state), key.origin,
-                              static_cast<int32_t>(x.trans_hidx)};
+        const int32_t state = state_index(ctx, x.state);
+        ranks[r] = sta_rank_t{state, key.origin, static_cast<int32_t>(x.trans_hidx)};
         // The item's set holds its store class's tags (stadfa_keys joins
         // them in), so it counts the item's commands.
         const uint64_t *M = sets[ctx.sta_store_tags[key.store]];
         const uint64_t *T = sets[key.tags];
         total += sets.count(key.tags);
-        uint64_t *const CS = C + r / 64, *const CT = C + ntags * nr + r / 64;
+        // A TRANSFER from the item's own state moves nothing.
+        const uint64_t keep = self_transfers || state != key.origin ? ~uint64_t(0) : 0;
         const uint64_t rb = uint64_t(1) << (r % 64);
         for (size_t k = 0; k < nw; ++k) {
-            const uint64_t m = M[k], tr = T[k] & ~m;
+            const uint64_t m = M[k], tr = T[k] & ~m & keep;
             assert((m & ~T[k]) == 0);
             U[k] |= m;
             U[nw + k] |= tr;
+            // The sets of tags 64k, 64k + 1, ... of this rank's word.
+            uint64_t *const CS = C + (64 * k * nr + r / 64);
+            uint64_t *const CT = CS + ntags * nr;
             for (uint64_t bits = m; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                CS[t * nr] |= rb;
+                CS[static_cast<size_t>(__builtin_ctzll(bits)) * nr] |= rb;
+                ++nstores;
+            }
+            if (nr == 1) {
+                for (uint64_t bits = tr; bits != 0; bits &= bits - 1) {
+                    CT[__builtin_ctzll(bits)] |= rb;
+                    ++ntransfers;
+                }
+                continue;
             }
             for (uint64_t bits = tr; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                CT[t * nr] |= rb;
+                CT[static_cast<size_t>(__builtin_ctzll(bits)) * nr] |= rb;
+                ++ntransfers;
             }
         }
     }
+    ctx.sta_nstores = nstores;
+    ctx.sta_ntransfers = ntransfers;
 
     ctx.sta_final = -1;
     if (F) {
@@ -257,16 +287,20 @@ void stadfa_ranks(ctx_t &ctx)
         // final item's state.
         ctx.sta_final = state_index(ctx, F->state);
         ctx.sta_final_hist = static_cast<int32_t>(F->look_hidx);
+        // L: the non-fixed tags that the lookahead meets (a node that
+        // marks a block absent meets every tag of the block).
         uint64_t *const A = U + 2 * nw, *const L = U + 3 * nw;
         const uint64_t *T = sets[items[static_cast<size_t>(F - closure.data())].tags];
-        met.clear();
-        collect_newest(history, ctx.sta_final_hist, newest, met);
-        for (size_t t : met) {
-            newest[t] = HIST_ROOT;
-            if (fixed(tags[t])) continue;
-            L[t / 64] |= uint64_t(1) << (t % 64);
+        for (int32_t h = ctx.sta_final_hist; h != HIST_ROOT; h = history.node(h).pred) {
+            const auto &x = history.node(h);
+            const size_t hi = neg_block_hi(x.idx, x.neg);
+            for (size_t t = neg_block_lo(x.idx, x.neg); t < hi; ++t) {
+                L[t / 64] |= uint64_t(1) << (t % 64);
+            }
         }
+        const uint64_t *const all = sets[ctx.sta_all];
         for (size_t k = 0; k < nw; ++k) {
+            L[k] &= all[k];
             A[k] = T[k] | L[k];
             total += static_cast<size_t>(__builtin_popcountll(A[k]));
         }
@@ -291,8 +325,18 @@ struct stacmd_writer_t {
         ++c;
     }
     void store(size_t t, const sta_rank_t &y) { put(stacmd_t::STORE, t, y.state, y.origin, y.hist); }
+    void stores(uint64_t *C, const uint64_t *used, size_t nw, size_t nr, const sta_rank_t *R)
+    {
+        stadfa_visit_kind(C, used, nw, nr, R,
+            [this](size_t t, const sta_rank_t &y) { store(t, y); });
+    }
     void accept(size_t t, int32_t f, int32_t hist) { put(stacmd_t::ACCEPT, t, -1, f, hist); }
     void transfer(size_t t, const sta_rank_t &y) { put(stacmd_t::TRANSFER, t, y.state, y.origin, 0); }
+    void transfers(uint64_t *C, const uint64_t *used, size_t nw, size_t nr, const sta_rank_t *R)
+    {
+        stadfa_visit_kind(C, used, nw, nr, R,
+            [this](size_t t, const sta_rank_t &y) { transfer(t, y); });
+    }
 };
 
 } // namespace
@@ -310,7 +354,7 @@ void stadfa_commands(ctx_t &ctx)
             determ_bytes(ctx) + ctx.closure.size() * ctx.sta_sets.count(ctx.sta_all) * sizeof(stacmd_t));
     }
 
-    stadfa_ranks(ctx);
+    stadfa_ranks(ctx, true);
     std::vector<stacmd_t> &cmds = ctx.sta_cmds;
     if (cmds.size() < ctx.sta_ncommands) cmds.resize(ctx.sta_ncommands);
     stacmd_t *const base = cmds.data();
@@ -329,8 +373,8 @@ void stadfa_commands(ctx_t &ctx)
 
 template void stadfa_keys(pdetctx_t &);
 template void stadfa_keys(ldetctx_t &);
-template void stadfa_ranks(pdetctx_t &);
-template void stadfa_ranks(ldetctx_t &);
+template void stadfa_ranks(pdetctx_t &, bool);
+template void stadfa_ranks(ldetctx_t &, bool);
 template void stadfa_commands(pdetctx_t &);
 template void stadfa_commands(ldetctx_t &);
 

@@ -34,6 +34,11 @@ public:
     void init(size_t ntags)
     {
         nwords = (ntags + 63) / 64;
+        // Room for the sets of a usual compile rather than a few
+        // reallocations of each array.
+        words.reserve(64 * nwords);
+        counts.reserve(64);
+        index.reserve(64);
         std::vector<uint64_t> empty(nwords, 0);
         insert(empty.data());
     }

@@ -93,6 +93,19 @@ public:
         p->history[0] = 0;
         return p;
     }
+    // Room for ncopies copy and nsets set commands in one block of records
+    // p[0], p[1], ... (a set's terminator history[1] takes the padding at
+    // the end of its record): the caller fills in every field. The pool
+    // counts the same bytes as make_copy and make_set would.
+    tcmd_t *make_block(size_t ncopies, size_t nsets)
+    {
+        static_assert(sizeof(tcmd_t) % 8 == 0, "records are packed in an array");
+        static_assert(offsetof(tcmd_t, history) + 2 * sizeof(tagver_t) <= sizeof(tcmd_t),
+                      "a set command fits one record");
+        tcmd_t *p = alc.alloct<tcmd_t>(ncopies + nsets);
+        nbytes += ncopies * sizeof(tcmd_t) + nsets * (sizeof(tcmd_t) + sizeof(tagver_t));
+        return p;
+    }
     tcmd_t *make_set(tcmd_t *next, tagver_t lhs, tagver_t v);
     // An add command whose history holds, newest first, the entries for
     // `tag` on the path from node `hidx` of `history` back to the root:
@@ -239,6 +252,11 @@ public:
     // a hash table).
     const tagver_t *dense_data() const { return ncols != 0 ? dense.data() : nullptr; }
     size_t columns() const { return ncols; }
+    // The array for a caller that gives pairs registers itself, writing
+    // their entries (never that of tag 0 of no state, see find) and then
+    // telling how many with added(n).
+    tagver_t *dense_data() { return ncols != 0 ? dense.data() : nullptr; }
+    void added(size_t n) { count += n; }
     // Gives the pair (which has no register yet) register v. The array's
     // entry for tag 0 of no state stays 0 (see find).
     void insert(size_t tag, int32_t state, tagver_t v)

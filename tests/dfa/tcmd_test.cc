@@ -196,6 +196,40 @@ TEST(Tcpool, CopiedListsAreEqualAndDisjoint)
     EXPECT_EQ(pool.insert(y), pool.insert(x));
 }
 
+// staDFA states make their sets and copies as one block of records: the
+// pool must count the bytes that make_set and make_copy count (the DFA
+// budget reads them), and a filled record must be the same command, the
+// set's terminator included, without overlapping its neighbour.
+TEST(Tcpool, BlockRecordsCountAndHoldLikeSingleCommands)
+{
+    tcpool_t single, blocked;
+    tcmd_t *x = single.make_copy(single.make_set(single.make_set(nullptr, 4, TAGVER_CURSOR),
+        5, TAGVER_BOTTOM), 6, 4);
+    x = single.make_copy(x, 7, 5);
+
+    tcmd_t *b = blocked.make_block(2, 2);
+    EXPECT_EQ(blocked.bytes(), single.bytes());
+    const tagver_t sets[][2] = {{4, TAGVER_CURSOR}, {5, TAGVER_BOTTOM}};
+    for (size_t i = 0; i < 2; ++i) {
+        b[i].next = i == 0 ? nullptr : &b[i - 1];
+        b[i].lhs = sets[i][0];
+        b[i].rhs = 0;
+        b[i].history[0] = sets[i][1];
+        b[i].history[1] = 0;
+    }
+    const tagver_t copies[][2] = {{6, 4}, {7, 5}};
+    for (size_t i = 2; i < 4; ++i) {
+        b[i].next = &b[i - 1];
+        b[i].lhs = copies[i - 2][0];
+        b[i].rhs = copies[i - 2][1];
+        b[i].history[0] = 0;
+    }
+    EXPECT_EQ(show(&b[3]), "7=5 6=4 5=B 4=C");
+    EXPECT_EQ(show(&b[3]), show(x));
+    EXPECT_TRUE(tcmd_t::is_set(&b[1]));
+    EXPECT_TRUE(tcmd_t::is_copy(&b[2]));
+}
+
 TEST(Tcpool, AddCommandsTakeTheTagsEntriesNewestFirst)
 {
     tcpool_t pool;
