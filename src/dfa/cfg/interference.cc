@@ -131,9 +131,11 @@ public:
     const size_t nver;
     const size_t width;  // words per row
     bool deferred;       // diagonal blocks mirrored at the end, not per pair
+    size_t undeferred;   // all ones unless deferred: no word is then diagonal
 
     bit_matrix_t(std::vector<uint64_t> &bits, size_t nver)
         : bits(bits), nver(nver), width((nver + 63) / 64), deferred(width >= DEFER_MIN)
+        , undeferred(deferred ? 0 : ~size_t(0))
     {
         bits.assign(nver * width, 0);
     }
@@ -157,7 +159,7 @@ public:
         uint64_t *d = row(x);
         uint64_t *col = bits.data() + x / 64;
         const uint64_t mask = uint64_t(1) << (x % 64);
-        const size_t kx = deferred ? x / 64 : ~size_t(0);
+        const size_t kx = (x / 64) | undeferred;
         for (size_t k = lo; k < hi; ++k) {
             const uint64_t fresh = r[k] & ~ex[k] & ~d[k];
             if (fresh == 0) continue;
