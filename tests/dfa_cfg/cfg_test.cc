@@ -464,8 +464,9 @@ TEST(CfgInterference, HistoryRegistersStandApart)
 // list of items (its register on entry to the block, then the history
 // elements added). A command's result interferes with every version live
 // after it but the source of a copy and the versions written earlier in the
-// block that now hold the same value. Once with few versions and once with
-// more versions than the bit set of pairs covers.
+// block that now hold the same value. With few versions, with enough for
+// the bit matrix to mirror its diagonal blocks at the end rather than pair
+// by pair, and with more versions than the bit matrix covers.
 TEST(CfgInterference, RandomGraphsFollowTheDefinition)
 {
     uint32_t seed = 4242;
@@ -473,7 +474,7 @@ TEST(CfgInterference, RandomGraphsFollowTheDefinition)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     };
-    for (const tagver_t maxver : {8, 3000}) {
+    for (const tagver_t maxver : {8, 320, 3000}) {
         for (int round = 0; round < 150; ++round) {
             SCOPED_TRACE("versions " + std::to_string(maxver) + ", round "
                 + std::to_string(round));

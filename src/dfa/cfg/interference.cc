@@ -20,7 +20,11 @@
 // bits, and the command ORs that row into its result's row, a few words
 // whatever the number of live versions, plus a bit for each pair met the
 // first time; the matrix is the result, and its rows serve as the
-// neighbour lists with nothing read out. For more versions the live
+// neighbour lists with nothing read out. With many versions (staDFAs)
+// most pairs fall in the 64 x 64 blocks on the diagonal, a quarter to half
+// of whose bits are set: there the result's row alone takes the pair, and
+// each such block is ORed with its transpose at the end, which costs less
+// than a bit per pair once a block holds some hundreds of pairs. For more versions the live
 // versions are walked one by one, the pairs kept in a hash set and then
 // dealt out to adjacency lists, each pair listed once, so the lists grow
 // with the pairs that interfere, not with V^2 nor with how many blocks
@@ -120,11 +124,18 @@ class bit_matrix_t {
 
 public:
     static constexpr size_t DENSE_MAX = 2048;
+    // Rows of at least DEFER_MIN words leave their diagonal blocks to
+    // `mirror_diagonal`: below that the blocks are too sparse to pay for
+    // a transpose each.
+    static constexpr size_t DEFER_MIN = 5;
     const size_t nver;
     const size_t width;  // words per row
+    bool deferred;       // diagonal blocks mirrored at the end, not per pair
+    size_t undeferred;   // all ones unless deferred: no word is then diagonal
 
     bit_matrix_t(std::vector<uint64_t> &bits, size_t nver)
-        : bits(bits), nver(nver), width((nver + 63) / 64)
+        : bits(bits), nver(nver), width((nver + 63) / 64), deferred(width >= DEFER_MIN)
+        , undeferred(deferred ? 0 : ~size_t(0))
     {
         bits.assign(nver * width, 0);
     }
@@ -140,19 +151,64 @@ public:
     // symmetric: each pair new to row x is also set in its other row, so a
     // pair costs one bit operation when first met and nothing when met
     // again, and the repeats cost a word operation per word of the row.
+    // With `deferred`, the pairs within x's own 64 x 64 diagonal block are
+    // set in row x only and mirrored by `mirror_diagonal` at the end.
     // Only words lo .. hi - 1 of `r` may be nonzero.
     void add_row(size_t x, const uint64_t *r, const uint64_t *ex, size_t lo, size_t hi)
     {
         uint64_t *d = row(x);
         uint64_t *col = bits.data() + x / 64;
         const uint64_t mask = uint64_t(1) << (x % 64);
+        const size_t kx = (x / 64) | undeferred;
         for (size_t k = lo; k < hi; ++k) {
             const uint64_t fresh = r[k] & ~ex[k] & ~d[k];
             if (fresh == 0) continue;
             d[k] |= fresh;
+            if (k == kx) continue;
             for (uint64_t w = fresh; w != 0; w &= w - 1) {
                 const size_t y = 64 * k + static_cast<size_t>(__builtin_ctzll(w));
                 col[y * width] |= mask;
+            }
+        }
+    }
+
+    // Makes each diagonal block symmetric: OR in its transpose.
+    void mirror_diagonal()
+    {
+        uint64_t a[64];
+        for (size_t k = 0; k < width; ++k) {
+            const size_t n = std::min<size_t>(64, nver - 64 * k);
+            uint64_t any = 0;
+            for (size_t i = 0; i < n; ++i) any |= a[i] = row(64 * k + i)[k];
+            if (any == 0) continue;
+            for (size_t i = n; i < 64; ++i) a[i] = 0;
+            transpose64(a);
+            for (size_t i = 0; i < n; ++i) row(64 * k + i)[k] |= a[i];
+        }
+    }
+
+    // Transposes a 64 x 64 block of bits in place (bit c of word r goes to
+    // bit r of word c): swaps of ever smaller off-diagonal sub-blocks, each
+    // stage a loop of fixed stride that the compiler unrolls or vectorises.
+    static void transpose64(uint64_t *a)
+    {
+        swap_stage<32>(a, 0x00000000FFFFFFFFULL);
+        swap_stage<16>(a, 0x0000FFFF0000FFFFULL);
+        swap_stage<8>(a, 0x00FF00FF00FF00FFULL);
+        swap_stage<4>(a, 0x0F0F0F0F0F0F0F0FULL);
+        swap_stage<2>(a, 0x3333333333333333ULL);
+        swap_stage<1>(a, 0x5555555555555555ULL);
+    }
+
+    // Swaps, in every pair of J-row bands, the high bits of the first band's
+    // J-bit groups with the low ones of the second's.
+    template<unsigned J> static void swap_stage(uint64_t *a, uint64_t m)
+    {
+        for (unsigned b = 0; b < 64; b += 2 * J) {
+            for (unsigned k = b; k < b + J; ++k) {
+                const uint64_t t = ((a[k] >> J) ^ a[k + J]) & m;
+                a[k] ^= t << J;
+                a[k + J] ^= t;
             }
         }
     }
@@ -487,6 +543,7 @@ void cfg_t::interference_sets(const cfg_t &cfg, const cfg_live_t &live, cfg_inte
     }
 
     if (dense) {
+        if (matrix.deferred) matrix.mirror_diagonal();
         interf.width = matrix.width;
         return;
     }
