@@ -24,11 +24,11 @@
 // most pairs fall in the 64 x 64 blocks on the diagonal, a quarter to half
 // of whose bits are set: there the result's row alone takes the pair, and
 // each such block is ORed with its transpose at the end, which costs less
-// than a bit per pair once a block holds some hundreds of pairs. For more versions the live
-// versions are walked one by one, the pairs kept in a hash set and then
-// dealt out to adjacency lists, each pair listed once, so the lists grow
-// with the pairs that interfere, not with V^2 nor with how many blocks
-// repeat a pair.
+// than a bit per pair once a block holds some hundreds of pairs.
+// For more versions the live versions are walked one by one, the pairs
+// kept in a hash set and then dealt out to adjacency lists, each pair
+// listed once, so the lists grow with the pairs that interfere, not with
+// V^2 nor with how many blocks repeat a pair.
 //
 // Values are hash-consed per block, so comparing two is comparing integers.
 // The versions live after each command are found by one backward walk of
