@@ -287,7 +287,9 @@ public:
 // Gathers the lists below nbb_final into the scratch (see
 // cfg_scratch_t::lists) and marks them valid. A first walk counts the
 // commands of each list, so that the second one writes them in place with
-// no growing of the array.
+// no growing of the array. Lists of one command (most lists of a tagged
+// DFA, whose commands are on transitions) are read in place and not
+// gathered.
 void gather_lists(const cfg_t &cfg, cfg_scratch_t &w)
 {
     const uint32_t nblocks = cfg.nbb_final;
@@ -296,12 +298,15 @@ void gather_lists(const cfg_t &cfg, cfg_scratch_t &w)
     uint32_t n = 0;
     for (uint32_t b = 0; b < nblocks; ++b) {
         first[b] = n;
-        for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) ++n;
+        const tcmd_t *p = *cfg.bblocks[b].cmd;
+        if (!p || !p->next) continue;
+        for (; p; p = p->next) ++n;
     }
     first[nblocks] = n;
     w.lists.resize(n);
     cfg_scratch_t::listed_t *q = w.lists.data();
     for (uint32_t b = 0; b < nblocks; ++b) {
+        if (first[b] == first[b + 1]) continue;
         for (tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) *q++ = {p, p->lhs, p->rhs};
     }
     w.lists_valid = true;
@@ -357,16 +362,26 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
         return rows.row(cfg.nbb_final + ngroups + (f - cfg.nbb_arc));
     };
     uint64_t *tmp = rows.row(cfg.nbb_final + ngroups + nfinal);
-    // The lists are gathered once into the scratch (where dead-code
-    // elimination finds them too): a visit walks a list backwards in the
-    // array, with no chain of loads along `next`, and following a list
-    // again on every visit costs more than the rest of the visit.
+    // The lists of several commands are gathered once into the scratch
+    // (where dead-code elimination finds them too): a visit walks such a
+    // list backwards in the array, with no chain of loads along `next`,
+    // since following a list again on every visit costs more than the rest
+    // of the visit. A list of one command is read in place.
     cfg_scratch_t &w = cfg.scratch;
     gather_lists(cfg, w);
     const cfg_scratch_t::listed_t *const lists = w.lists.data();
     const uint32_t *const lfirst = w.lists_first.data();
-    auto through = [lists, lfirst](uint64_t *r, uint32_t b) {
-        through_listed(r, lists + lfirst[b], lists + lfirst[b + 1]);
+    auto through = [lists, lfirst, &cfg](uint64_t *r, uint32_t b) {
+        if (lfirst[b] != lfirst[b + 1]) {
+            through_listed(r, lists + lfirst[b], lists + lfirst[b + 1]);
+            return;
+        }
+        const tcmd_t *p = *cfg.bblocks[b].cmd;
+        if (!p) return;
+        const size_t l = static_cast<size_t>(p->lhs);
+        if (!bit_rows_t::test(r, l)) return;
+        bit_rows_t::reset(r, l);
+        if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
     };
 
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
