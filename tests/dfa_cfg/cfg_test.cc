@@ -377,6 +377,29 @@ TEST(CfgLiveness, RandomGraphsReachTheRoundRobinFixpoint)
                 EXPECT_EQ(ref[b], S(live[b].begin(), live[b].end())) << "block " << b;
                 EXPECT_TRUE(std::is_sorted(live[b].begin(), live[b].end()));
             }
+
+            // Dead-code elimination right after the analysis (which may
+            // hand it the lists it gathered) keeps, walking each list back
+            // from its live-out row, exactly the commands whose result is
+            // live, in their order.
+            typedef std::vector<std::pair<tagver_t, tagver_t>> cmds_t;
+            std::vector<cmds_t> kept(cfg.nbb_arc);
+            for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+                cmds_t all;
+                for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) all.emplace_back(p->lhs, p->rhs);
+                std::set<tagver_t> row = ref[b];
+                for (size_t i = all.size(); i > 0; --i) {
+                    if (!row.erase(all[i - 1].first)) continue;
+                    if (all[i - 1].second != 0) row.insert(all[i - 1].second);
+                    kept[b].insert(kept[b].begin(), all[i - 1]);
+                }
+            }
+            cfg_t::dce_sets(cfg, live);
+            for (uint32_t b = 0; b < cfg.nbb_arc; ++b) {
+                cmds_t got;
+                for (const tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) got.emplace_back(p->lhs, p->rhs);
+                EXPECT_EQ(kept[b], got) << "block " << b;
+            }
         }
     }
 }

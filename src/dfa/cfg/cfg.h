@@ -179,6 +179,18 @@ struct cfg_scratch_t {
     // (0: not valid), and narrowing takes it and resets that.
     std::vector<uint8_t> mentioned;
     size_t mentioned_for;
+    // Liveness over rows of bits gathers the lists below nbb_final of two
+    // commands or more once, each command with its lhs and rhs: block b's
+    // commands, in order, are lists[lists_first[b] .. lists_first[b + 1])
+    // (an empty span for shorter lists). Dead-code elimination,
+    // which follows it on the same lists, walks them there rather than
+    // along `next`; the gathered lists are valid while `lists_valid` is set
+    // (by liveness, cleared by dead-code elimination), and no pass in
+    // between may change a list.
+    struct listed_t { tcmd_t *cmd; int32_t lhs, rhs; };
+    std::vector<listed_t> lists;
+    std::vector<uint32_t> lists_first;
+    bool lists_valid = false;
     // Allocation: the classes (see allocation.cc) and the marks of the
     // classes that conflict with the growing one.
     std::vector<int32_t> repr, next, later;

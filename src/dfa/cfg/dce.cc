@@ -66,6 +66,8 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
     cfg_scratch_t &w = cfg.scratch;
     w.mentioned.assign(nver, 0);
     uint8_t *const mentioned = w.mentioned.data();
+    const bool gathered = w.lists_valid && w.lists_first.size() > cfg.nbb_arc;
+    w.lists_valid = false;
     for (uint32_t i = 0; i < cfg.nbb_arc; ++i) {
         tcmd_t **cmd = cfg.bblocks[i].cmd;
         if (!*cmd) continue;
@@ -90,20 +92,32 @@ void cfg_t::dce_sets(cfg_t &cfg, const cfg_live_t &live)
         const uint32_t now = i + 1;
         for (int32_t v : live[i]) live_at[static_cast<size_t>(v)] = now;
 
-        // As dce_for_bblock: reverse the list in place, then relink the
-        // kept commands back to front.
-        tcmd_t *rev = reversed(*cmd);
+        // Walk the list back to front, relinking the kept commands: in the
+        // lists that liveness gathered when they are there, else after
+        // reversing the list in place.
         tcmd_t *head = nullptr;
-        for (tcmd_t *p = rev, *next; p; p = next) {
-            next = p->next;
-            uint32_t &l = live_at[static_cast<size_t>(p->lhs)];
-            if (l != now) continue;
+        auto visit = [&](tcmd_t *p, int32_t lhs, int32_t rhs) {
+            uint32_t &l = live_at[static_cast<size_t>(lhs)];
+            if (l != now) return;
             l = 0;
-            if (p->rhs != 0) live_at[static_cast<size_t>(p->rhs)] = now;
-            mentioned[static_cast<size_t>(p->lhs)] = 1;
-            mentioned[static_cast<size_t>(p->rhs)] = 1;
+            if (rhs != 0) live_at[static_cast<size_t>(rhs)] = now;
+            mentioned[static_cast<size_t>(lhs)] = 1;
+            mentioned[static_cast<size_t>(rhs)] = 1;
             p->next = head;
             head = p;
+        };
+        const uint32_t f = gathered ? w.lists_first[i] : 0;
+        if (gathered && f < w.lists_first[i + 1] && w.lists[f].cmd == *cmd) {
+            const cfg_scratch_t::listed_t *const first = w.lists.data() + f;
+            for (const cfg_scratch_t::listed_t *q = w.lists.data() + w.lists_first[i + 1]; q != first;) {
+                --q;
+                visit(q->cmd, q->lhs, q->rhs);
+            }
+        } else {
+            for (tcmd_t *p = reversed(*cmd), *next; p; p = next) {
+                next = p->next;
+                visit(p, p->lhs, p->rhs);
+            }
         }
         *cmd = head;
     }

@@ -284,16 +284,44 @@ public:
     }
 };
 
-// Passes the row of bits back through the commands (live after -> live
-// before); cmds[0 .. n) holds the list in order.
-void through_bits(uint64_t *r, const tcmd_t *const *cmds, size_t n)
+// Gathers the lists below nbb_final into the scratch (see
+// cfg_scratch_t::lists) and marks them valid. A first walk counts the
+// commands of each list, so that the second one writes them in place with
+// no growing of the array. Lists of one command (most lists of a tagged
+// DFA, whose commands are on transitions) are read in place and not
+// gathered.
+void gather_lists(const cfg_t &cfg, cfg_scratch_t &w)
 {
-    for (size_t i = n; i > 0; --i) {
-        const tcmd_t *p = cmds[i - 1];
-        const size_t l = static_cast<size_t>(p->lhs);
+    const uint32_t nblocks = cfg.nbb_final;
+    w.lists_first.resize(nblocks + 1);
+    uint32_t *const first = w.lists_first.data();
+    uint32_t n = 0;
+    for (uint32_t b = 0; b < nblocks; ++b) {
+        first[b] = n;
+        const tcmd_t *p = *cfg.bblocks[b].cmd;
+        if (!p || !p->next) continue;
+        for (; p; p = p->next) ++n;
+    }
+    first[nblocks] = n;
+    w.lists.resize(n);
+    cfg_scratch_t::listed_t *q = w.lists.data();
+    for (uint32_t b = 0; b < nblocks; ++b) {
+        if (first[b] == first[b + 1]) continue;
+        for (tcmd_t *p = *cfg.bblocks[b].cmd; p; p = p->next) *q++ = {p, p->lhs, p->rhs};
+    }
+    w.lists_valid = true;
+}
+
+// Passes the row of bits back through the gathered commands [b, e) (live
+// after -> live before).
+void through_listed(uint64_t *r, const cfg_scratch_t::listed_t *b, const cfg_scratch_t::listed_t *e)
+{
+    while (e != b) {
+        --e;
+        const size_t l = static_cast<size_t>(e->lhs);
         if (!bit_rows_t::test(r, l)) continue;
         bit_rows_t::reset(r, l);
-        if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
+        if (e->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(e->rhs));
     }
 }
 
@@ -334,32 +362,26 @@ void liveness_bits(const cfg_t &cfg, const cfg_groups_t &gs, cfg_live_t &live)
         return rows.row(cfg.nbb_final + ngroups + (f - cfg.nbb_arc));
     };
     uint64_t *tmp = rows.row(cfg.nbb_final + ngroups + nfinal);
-    // Passes a row back through the list of block b. Most lists hold one
-    // command, which needs no array to be walked backwards.
-    std::vector<const tcmd_t *> &cmds = cfg.scratch.cmds;
-    auto through = [&cmds, &cfg](uint64_t *r, uint32_t b) {
+    // The lists of several commands are gathered once into the scratch
+    // (where dead-code elimination finds them too): a visit walks such a
+    // list backwards in the array, with no chain of loads along `next`,
+    // since following a list again on every visit costs more than the rest
+    // of the visit. A list of one command is read in place.
+    cfg_scratch_t &w = cfg.scratch;
+    gather_lists(cfg, w);
+    const cfg_scratch_t::listed_t *const lists = w.lists.data();
+    const uint32_t *const lfirst = w.lists_first.data();
+    auto through = [lists, lfirst, &cfg](uint64_t *r, uint32_t b) {
+        if (lfirst[b] != lfirst[b + 1]) {
+            through_listed(r, lists + lfirst[b], lists + lfirst[b + 1]);
+            return;
+        }
         const tcmd_t *p = *cfg.bblocks[b].cmd;
         if (!p) return;
-        if (!p->next) {
-            const size_t l = static_cast<size_t>(p->lhs);
-            if (!bit_rows_t::test(r, l)) return;
-            bit_rows_t::reset(r, l);
-            if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
-            return;
-        }
-        // Lists of up to STACK commands (state lists hold a few dozen at
-        // most) are gathered on the stack, longer ones in the scratch.
-        static constexpr size_t STACK = 64;
-        const tcmd_t *stack[STACK];
-        size_t n = 0;
-        for (; p && n < STACK; p = p->next) stack[n++] = p;
-        if (p) {
-            cmds.assign(stack, stack + n);
-            for (; p; p = p->next) cmds.push_back(p);
-            through_bits(r, cmds.data(), cmds.size());
-            return;
-        }
-        through_bits(r, stack, n);
+        const size_t l = static_cast<size_t>(p->lhs);
+        if (!bit_rows_t::test(r, l)) return;
+        bit_rows_t::reset(r, l);
+        if (p->rhs != 0) bit_rows_t::set(r, static_cast<size_t>(p->rhs));
     };
 
     for (uint32_t f = cfg.nbb_arc; f < cfg.nbb_final; ++f) {
@@ -492,6 +514,7 @@ void cfg_t::liveness_sets(const cfg_t &cfg, cfg_live_t &live)
     cfg_marks_t marks(nver);
     std::vector<const tcmd_t *> scratch;
 
+    cfg.scratch.lists_valid = false;
     if (!cfg.groups) cfg.groups = std::make_shared<const cfg_groups_t>(cfg);
     const cfg_groups_t &gs = *cfg.groups;
     const size_t nrows = cfg.nbb_final + gs.size() + (cfg.nbb_final - cfg.nbb_arc) + 2;
