@@ -67,17 +67,18 @@ uint32_t hash_kernel(const kernel_t *k)
 }
 
 // hash_kernel with the staDFA item keys: kernels that differ only in
-// their commands are many, and would otherwise share a chain.
+// their commands are many, and would otherwise share a chain. The keys are
+// fed as words (three items of 12 bytes make four and a half words).
 uint32_t hash_stadfa_kernel(const kernel_t *k)
 {
-    static_assert(sizeof(sta_item_t) == 12, "sta_item_t is compared as bytes");
+    static_assert(sizeof(sta_item_t) == 12, "sta_item_t is hashed as bytes");
+    const size_t bytes = k->size * sizeof(sta_item_t);
     uint64_t h = hash_kernel(k);
-    for (size_t i = 0; i < k->size; ++i) {
-        const sta_item_t &x = k->staitems[i];
-        h = (h ^ (static_cast<uint64_t>(static_cast<uint32_t>(x.origin)) << 32 | x.store))
-            * 0x9E3779B97F4A7C15ULL;
-        h = (h ^ x.tags) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
+    h = hash_words(h, k->staitems, bytes / 8);
+    if (bytes % 8) {
+        uint32_t w;
+        memcpy(&w, reinterpret_cast<const char *>(k->staitems) + bytes - 4, 4);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
     }
     return static_cast<uint32_t>(h ^ (h >> 32));
 }

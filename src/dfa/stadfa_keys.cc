@@ -108,11 +108,12 @@ uint32_t tagset_union(ctx_t &ctx, uint32_t x, uint32_t y)
 
 // staDFA: the key of every closure item (sta_item_t), which the state
 // lookup compares instead of command lists: a few words per item, where
-// the commands are one per (item, tag). The budget is checked before each
-// item as if the commands of the items before it were made, and at the end
-// for all but those of the last item (which is what checks along the making
-// of the commands would reach); the tag sets and store classes that the
-// keys add count too.
+// the commands are one per (item, tag). The budget is checked as if the
+// commands of all but the last item were made (which is what checks along
+// the making of the commands would reach); the tag sets and store classes
+// that the keys add count too. One check at the end does for a check
+// before each item: the tables only grow, so no earlier count exceeds the
+// last one.
 } // namespace
 
 template<typename ctx_t>
@@ -148,7 +149,6 @@ void stadfa_keys(ctx_t &ctx)
     }
     const uint32_t stamp = ctx.origin + 1;
     for (size_t i = 0; i < n; ++i) {
-        check_dfa_budget(nkernels, base + total * sizeof(stacmd_t));
         const clos_t &x = closure[i];
         assert(x.trans_hidx == K->look_hidx[x.origin]);
         if (owner[x.origin] == stamp) {
