@@ -360,32 +360,26 @@ struct stadfa_translator_t {
                 [this](size_t t, const sta_rank_t &y) { transfer(t, y); });
             return;
         }
-        bool unsorted = false;
-        tagver_t maxv = ctx.dfa.maxtagver;
-        const tagver_t maxv0 = maxv;
-        tcmd_t *p = S ? S + 1 : block;
         uint32_t *const rd = read;
         const uint32_t st = stamp;
-        auto copy = [&](size_t t, tagver_t *col, const sta_rank_t &y) {
-            // Distinct pairs of one tag: l and r differ.
-            assert(y.state >= 0 && y.state != y.origin);
-            tagver_t l = col[y.state];
-            if (l == 0) col[y.state] = l = ++maxv;
-            tagver_t r = col[y.origin];
-            if (r == 0) {
-                r = ++maxv;
-                if (t != 0 || y.origin >= 0) col[y.origin] = r;
-            }
-            unsorted |= rd[l] == st;
-            rd[r] = st;
-            p->next = p - 1;
-            p->lhs = l;
-            p->rhs = r;
-            p->history[0] = 0;
-            ++p;
-        };
-        visit_columns(C, used, nw, nr, R, copy);
-        finish(p, maxv, maxv0, unsorted);
+        into_block(C, used, nw, nr, R, S ? S + 1 : block,
+            [rd, st](size_t t, tagver_t *col, const sta_rank_t &y, tcmd_t &c, tagver_t &maxv) {
+                // Distinct pairs of one tag: l and r differ.
+                assert(y.state >= 0 && y.state != y.origin);
+                tagver_t l = col[y.state];
+                if (l == 0) col[y.state] = l = ++maxv;
+                tagver_t r = col[y.origin];
+                if (r == 0) {
+                    r = ++maxv;
+                    if (t != 0 || y.origin >= 0) col[y.origin] = r;
+                }
+                const bool unsorted = rd[l] == st;
+                rd[r] = st;
+                c.lhs = l;
+                c.rhs = r;
+                c.history[0] = 0;
+                return unsorted;
+            });
     }
 
     // STOREs with the block: each a set command (no tag keeps a history).
@@ -396,61 +390,44 @@ struct stadfa_translator_t {
                 [this](size_t t, const sta_rank_t &y) { store(t, y); });
             return;
         }
+        uint32_t *const rd = read;
+        const uint32_t st = stamp;
+        const auto &history = ctx.history;
+        into_block(C, used, nw, nr, R, block,
+            [rd, st, &history](size_t t, tagver_t *col, const sta_rank_t &y, tcmd_t &c, tagver_t &maxv) {
+                assert(y.state >= 0);
+                tagver_t l = col[y.state];
+                if (l == 0) col[y.state] = l = ++maxv;
+                const bool unsorted = rd[l] == st;
+                rd[0] = st;
+                c.lhs = l;
+                c.rhs = 0;
+                c.history[0] = newest_value(history, y.hist, t);
+                c.history[1] = 0;
+                return unsorted;
+            });
+    }
+
+    // The commands of one kind (stadfa_visit_kind) as records of the block
+    // from p on, each linked to the one before: make(t, the tag's registers
+    // by NFA state with state -1 at index -1, rank, record, maxv) fills in
+    // the record, makes new registers above maxv in the array, and tells
+    // whether the record is out of topsort's order. Then the list ends at
+    // the block's first record.
+    template<typename make_t>
+    void into_block(uint64_t *C, const uint64_t *used, size_t nw, size_t nr,
+                    const sta_rank_t *R, tcmd_t *p, make_t make)
+    {
         bool unsorted = false;
         tagver_t maxv = ctx.dfa.maxtagver;
         const tagver_t maxv0 = maxv;
-        tcmd_t *p = block;
-        const auto &history = ctx.history;
-        auto set = [&](size_t t, tagver_t *col, const sta_rank_t &y) {
-            assert(y.state >= 0);
-            tagver_t l = col[y.state];
-            if (l == 0) col[y.state] = l = ++maxv;
-            unsorted |= read[l] == stamp;
-            read[0] = stamp;
+        tagver_t *const regs = dense + 1;
+        const size_t cols = ncols;
+        stadfa_visit_kind(C, used, nw, nr, R, [&](size_t t, const sta_rank_t &y) {
             p->next = p - 1;
-            p->lhs = l;
-            p->rhs = 0;
-            p->history[0] = newest_value(history, y.hist, t);
-            p->history[1] = 0;
+            unsorted |= make(t, regs + t * cols, y, *p, maxv);
             ++p;
-        };
-        visit_columns(C, used, nw, nr, R, set);
-        finish(p, maxv, maxv0, unsorted);
-    }
-
-    // The tags of `used` in order, and for each the ranks of its set in
-    // order: f(t, the tag's registers by NFA state, rank), state -1 at
-    // index -1. The sets are cleared.
-    template<typename f_t>
-    void visit_columns(uint64_t *C, const uint64_t *used, size_t nw, size_t nr,
-                       const sta_rank_t *R, f_t &f)
-    {
-        for (size_t k = 0; k < nw; ++k) {
-            for (uint64_t bits = used[k]; bits != 0; bits &= bits - 1) {
-                const size_t t = 64 * k + static_cast<size_t>(__builtin_ctzll(bits));
-                tagver_t *const col = dense + t * ncols + 1;
-                if (nr == 1) {
-                    for (uint64_t rs = C[t]; rs != 0; rs &= rs - 1) {
-                        f(t, col, R[__builtin_ctzll(rs)]);
-                    }
-                    C[t] = 0;
-                    continue;
-                }
-                uint64_t *const ranks = C + t * nr;
-                for (size_t w = 0; w < nr; ++w) {
-                    for (uint64_t rs = ranks[w]; rs != 0; rs &= rs - 1) {
-                        f(t, col, R[64 * w + static_cast<size_t>(__builtin_ctzll(rs))]);
-                    }
-                    ranks[w] = 0;
-                }
-            }
-        }
-    }
-
-    // After a loop over the block that made records up to p and registers
-    // up to maxv: the list ends at the block's first record.
-    void finish(tcmd_t *p, tagver_t maxv, tagver_t maxv0, bool unsorted)
-    {
+        });
         if (p != block) {
             block->next = nullptr;
             S = p - 1;
