@@ -139,6 +139,7 @@ determ_context_t<history_t>::determ_context_t(const opt_t *opts, Msg &msg,
         sta_words.assign(sta_sets.words_per_set(), 0);
         for (size_t t = 0; t < ntags; ++t) {
             if (!fixed(nfa.tags[t])) sta_words[t / 64] |= uint64_t(1) << (t % 64);
+            if (nfa.tags[t].history) sta_history = true;
         }
         sta_all = sta_sets.insert(sta_words.data());
         sta_store.reserve(4 * nstates);

@@ -481,8 +481,8 @@ struct determ_context_t {
     // marked when their entry equals `sta_read_stamp`.
     std::vector<uint32_t> sta_read;
     uint32_t sta_read_stamp = 0;
-    // staDFA: whether some tag keeps a history (-1 until known).
-    int sta_history = -1;
+    // staDFA: whether some tag keeps a history.
+    bool sta_history = false;
 
     std::vector<clos_t> reach;
     std::vector<clos_t> closure;

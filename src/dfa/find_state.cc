@@ -264,12 +264,6 @@ struct stadfa_translator_t {
         , dense(c.sta_versions.dense_data()), ncols(c.sta_versions.columns())
         , read(nullptr), stamp(++c.sta_read_stamp), sorted(true), block(nullptr)
     {
-        if (c.sta_history < 0) {
-            c.sta_history = 0;
-            for (const Tag &t : c.nfa.tags) {
-                if (t.history) c.sta_history = 1;
-            }
-        }
         const size_t nrec = c.sta_nstores + c.sta_ntransfers;
         if (dense && !c.sta_history && nrec != 0) {
             block = pool.make_block(c.sta_ntransfers, c.sta_nstores);
